@@ -1,0 +1,231 @@
+// COrvString: a growable, NUL-terminated byte string; COrvList: a singly
+// linked list of values that the string's Split fills.
+//
+// Invariants of COrvString, restored by every member before it returns:
+//   1. m_pszBuffer is never null; it is owned by this object alone and holds
+//      exactly m_nCapacity + 1 bytes (one extra for the terminator).
+//   2. 0 <= m_nLength <= m_nCapacity, the byte at m_nLength is NUL and no
+//      byte before it is: m_nLength is the C-string length of the buffer.
+//   3. m_nCapacity >= 1 and never decreases during the object's life.
+// Assignments and appends grow by doubling the capacity until it exceeds the
+// new length, so afterwards the length is strictly below the capacity.
+// Replace, Insert and LoadFromFile size their buffers by rules of their own
+// and may leave the length equal to the capacity.
+// Growth past what a signed 32-bit capacity holds throws std::bad_alloc and
+// leaves the string as it was. Characters are single bytes compared by value;
+// only the ASCII letters have a case.
+#ifndef QUILLON_UTIL_ORVSTRING_H
+#define QUILLON_UTIL_ORVSTRING_H
+
+#include <cstdarg>
+#include <cstring>
+#include <memory>
+#include <new>
+
+template <class T>
+class COrvList;
+
+class COrvString {
+ public:
+  /// @name Construction and assignment
+  /// Empty, capacity 256.
+  COrvString();
+  /// Empty, with exactly the capacity asked for (below 1 becomes 1).
+  explicit COrvString(long nCapacity);
+  /// Copies; capacity is the smallest of 256, 512, 1024, ... above the length.
+  COrvString(const COrvString& other);
+  /// As the copy constructor; a null pointer gives an empty string.
+  COrvString(const char* psz);
+  virtual ~COrvString();
+
+  /// Self-assignment is harmless.
+  COrvString& operator=(const COrvString& other);
+  /// The source may lie inside this string's own buffer; null empties.
+  COrvString& operator=(const char* psz);
+  /// Takes at most nCount bytes of psz, stopping at its first NUL; the buffer
+  /// is sized for nCount even when psz is shorter. A negative count or a null
+  /// source gives an empty text.
+  void Assign(const char* psz, int nCount);
+
+  /// @name Access
+  operator const char*() const { return m_pszBuffer; }
+  const char* GetConstBuffer() const { return m_pszBuffer; }
+  /// Writable only by a caller that restores the invariants itself.
+  char* GetString() { return m_pszBuffer; }
+  int GetLength() const { return m_nLength; }
+  int GetCapacity() const { return m_nCapacity; }
+  /// Keeps the buffer and its capacity.
+  void Empty();
+  /// The byte at nIndex, or 0 outside [0, length).
+  char GetAt(int nIndex) const;
+  char operator[](int nIndex) const;
+
+  /// @name Formatting and joins
+  /// printf-style; a null or empty format empties the string. The string's
+  /// own text may be among the arguments.
+  void Format(const char* pszFormat, ...)
+#if defined(__GNUC__)
+      __attribute__((format(printf, 2, 3)))
+#endif
+      ;
+  void VFormat(const char* pszFormat, va_list args);
+  /// Appends; the operand may be this string or lie inside its buffer.
+  COrvString& operator+=(const COrvString& other);
+  COrvString& operator+=(const char* psz);
+  /// Appends the value's unsigned decimal digits.
+  COrvString& operator+=(unsigned long nValue);
+  /// The NUL character appends nothing.
+  COrvString& operator+=(char ch);
+  /// Joins return a new string and leave this one unchanged.
+  COrvString operator+(const COrvString& other);
+  COrvString operator+(const char* psz);
+  COrvString operator+(char ch);
+  COrvString operator+(unsigned long nValue);
+
+  /// @name Comparison
+  /// 1 when the texts are equal byte for byte, else 0.
+  int operator==(const char* psz);
+  int operator==(COrvString& other);
+  /// strcmp order (bytes unsigned); only the sign carries meaning.
+  int Compare(const char* psz) const { return std::strcmp(m_pszBuffer, psz); }
+  /// Compare on the lower-case forms of both texts.
+  int CompareNoCase(const char* psz);
+  /// 1 when the texts are equal without regard to ASCII case, else 0.
+  static int CompareFunc(const COrvString& a, const COrvString& b);
+  /// ASCII letters only; bytes above 127 stay.
+  void MakeUpper();
+  void MakeLower();
+
+  /// @name Cutting
+  /// Empty for a negative count, the whole text for a count past the length.
+  COrvString Left(int nCount);
+  COrvString Right(int nCount);
+  /// Empty for a start below 0 or at or past the length.
+  COrvString Mid(int nStart);
+  /// As Mid(nStart) cut to nCount bytes; a negative count gives empty.
+  COrvString Mid(int nStart, int nCount);
+
+  /// @name Searching (positions count from the start of the text; -1: none)
+  /// The empty text is found at 0.
+  int Find(const char* pszWhat);
+  /// First occurrence at or after nStart; -1 when nStart is negative or not
+  /// below the length. The empty text is found at nStart.
+  int Find(const char* pszWhat, int nStart);
+  /// The NUL byte is found at the length.
+  int Find(char ch);
+  int Find(char ch, int nStart);
+  /// Count of leading bytes not in the set: the length when none occurs, -1
+  /// when no set is given.
+  int FindOneOf(const char* pszSet);
+  /// Last occurrence; the NUL byte is found at the length.
+  int ReverseFind(char ch);
+
+  /// @name Editing in place
+  /// True for tab, line feed, carriage return and space only.
+  static bool IsWhiteSpace(char ch) {
+    return ch == '\t' || ch == '\n' || ch == '\r' || ch == ' ';
+  }
+  void LeftTrim();
+  void RightTrim();
+  void Reverse();
+  /// Replaces every occurrence, left to right, never overlapping; replaced
+  /// text is not searched again. Returns the count. An empty pattern
+  /// replaces nothing.
+  int Replace(const char* pszPattern, const char* pszReplacement);
+  /// Deletes every byte of the set, or every ch; returns how many went.
+  int Remove(const char* pszSet);
+  int Remove(char ch);
+  /// Acts only for 0 <= nPos < length (never appends); returns the length
+  /// afterwards. Inserting NUL cuts the text at nPos.
+  int Insert(int nPos, char ch);
+  int Insert(int nPos, const char* psz);
+
+  /// @name Files
+  /// Replaces the text by the file's bytes up to its first NUL. True when at
+  /// least one byte was read. An empty file empties the string and gives
+  /// false; any other failure gives false and leaves the string as it was.
+  bool LoadFromFile(const char* pszFileName);
+  /// Writes exactly the text. False when the file cannot be opened, written,
+  /// flushed or closed in full.
+  bool SaveToFile(const char* pszFileName);
+
+  /// @name HTML
+  /// Escapes < and > always; & and " unless bKeepAmpAndQuote, leaving an
+  /// ampersand that starts one of the listed entity references as it is.
+  void MakeProperHtml(bool bKeepAmpAndQuote);
+
+  /// @name Splitting
+  /// Empties the list, then appends the pieces between separators. A leading
+  /// separator gives an empty first piece, two in a row an empty piece
+  /// between them; a trailing one adds no empty piece. An empty text gives
+  /// no piece; an empty separator (or NUL) gives the whole text as one.
+  void Split(const char* pszSeparator, COrvList<COrvString>& list);
+  void Split(char chSeparator, COrvList<COrvString>& list);
+
+ private:
+  // Makes the text nCopy bytes of p (no NUL among them), with the buffer
+  // sized for nSizeFor >= nCopy by the doubling rule. p may lie in the
+  // buffer; on bad_alloc the string is unchanged.
+  void SetText(const char* p, int nCopy, int nSizeFor);
+  // Appends n bytes of p (no NUL among them) by the doubling rule. p may lie
+  // in the buffer; on bad_alloc the string is unchanged.
+  void AppendText(const char* p, int n);
+
+  char* m_pszBuffer;
+  int m_nLength;
+  int m_nCapacity;
+};
+
+// A singly linked list of values. The list object is itself the head node of
+// its chain: its own m_data is never an element; the elements live in the
+// nodes reached through m_pNext, in the order they were appended. A list owns
+// its nodes and the copies in them. It keeps no count and no tail pointer, so
+// addtail walks the chain; a caller filling a long list keeps its own pointer
+// to the last node. Emptying and destroying unlink each node before deleting
+// it, so they run in a loop whatever the list's length.
+template <class T>
+class COrvList {
+ public:
+  COrvList() : m_data(), m_pNext(nullptr) {}
+  COrvList(const COrvList&) = delete;
+  COrvList& operator=(const COrvList&) = delete;
+  virtual ~COrvList() { removeall(); }
+
+  /// Appends a copy of data; returns the stored copy, or null when no node
+  /// could be obtained (the list is then unchanged).
+  T* addtail(const T& data) {
+    COrvList* pLast = this;
+    while (pLast->m_pNext) pLast = pLast->m_pNext;
+    return pLast->append(data);
+  }
+
+  /// Deletes every element node; the head's own m_data is left alone.
+  void removeall() {
+    COrvList* pNode = m_pNext;
+    m_pNext = nullptr;
+    while (pNode) {
+      COrvList* pNext = pNode->m_pNext;
+      pNode->m_pNext = nullptr;
+      delete pNode;
+      pNode = pNext;
+    }
+  }
+
+  T m_data;
+  COrvList* m_pNext;
+
+ private:
+  friend class COrvString;
+
+  // Links a new node holding a copy of data right after this one, which
+  // must be the last node of its chain.
+  T* append(const T& data) {
+    std::unique_ptr<COrvList> pNode(new (std::nothrow) COrvList);
+    if (!pNode) return nullptr;
+    pNode->m_data = data;
+    m_pNext = pNode.release();
+    return &m_pNext->m_data;
+  }
+};
+
+#endif  // QUILLON_UTIL_ORVSTRING_H
