@@ -3,7 +3,7 @@
 BUILD ?= build
 JOBS  ?= $(shell nproc)
 
-.PHONY: all deps build demo test clean
+.PHONY: all deps build demo test clean bench-xslt
 
 all: build
 
@@ -20,6 +20,10 @@ demo: build
 
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+
+# Times quillon against xsltproc; writes bench/results.md and bench/results.png.
+bench-xslt: build
+	bench/xslt-bench.sh $(BUILD)/quillon
 
 clean:
 	rm -rf $(BUILD)
