@@ -44,9 +44,9 @@ RunStatus Processor::Run(const char* pszStylesheet, const char* pszInput, const 
     xsltSetCtxtParseOptions(pContext.get(), kParseOptions);
     pResult.reset(xsltApplyStylesheetUser(pStyle.get(), pInput.get(), nullptr, nullptr, nullptr,
                                           pContext.get()));
-    // A result tree can come back even after an error or a stop (an
-    // xsl:message with terminate="yes", a recursion past the depth limit);
-    // only the context's state tells.
+    // An error or a stop (xsl:message with terminate="yes", recursion past
+    // the depth limit) shows for certain only in the context's state; some
+    // library versions still return a result tree after one.
     if (!pResult || pContext->state == XSLT_STATE_ERROR || pContext->state == XSLT_STATE_STOPPED)
       return RunStatus::kTransformFailed;
   }
