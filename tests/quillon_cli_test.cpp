@@ -479,6 +479,10 @@ TEST_F(QuillonTest, NetworkReferencesAreRefusedWithoutConnecting) {
       {"xsl:import",
        Xsl("<xsl:import href=\"" + url + ".xsl\"/><xsl:template match=\"/\"/>"), kCopyXml, 1},
       {"stylesheet DTD", "<!DOCTYPE x SYSTEM \"" + url + ".dtd\">" + kCopyXsl, kCopyXml, 0},
+      {"exsl:document write",
+       Xsl("<xsl:template match=\"/\"><exsl:document href=\"" + url +
+           ".txt\" method=\"text\">side</exsl:document><main/></xsl:template>"),
+       kCopyXml, 1},
   };
   for (const auto& c : kCases) {
     Put("s.xsl", c.xsl);
