@@ -370,14 +370,13 @@ TEST_F(QuillonTest, FailedRunsLeaveTheOutputAsItWas) {
     for (const bool bExisting : {false, true}) {
       fs::remove_all(m_work);
       fs::create_directory(m_work);
-      std::vector<std::string> before;
       if (!c.xsl.empty()) Put("s.xsl", c.xsl);
       if (!c.xml.empty()) Put("d.xml", c.xml);
       if (bExisting) {
         Put("out.html", "precious\n");
         ::chmod(Work("out.html").c_str(), 0640);
       }
-      before = Entries();
+      const std::vector<std::string> before = Entries();
       const RunResult r = Quillon({"-xsl", "s.xsl", "-xml", "d.xml", "-html", "out.html"});
       const std::string what = std::string(c.pszWhat) + (bExisting ? ", existing output" : "");
       EXPECT_EQ(r.out, Failed("out.html")) << what;
