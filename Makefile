@@ -3,7 +3,7 @@
 BUILD ?= build
 JOBS  ?= $(shell nproc)
 
-.PHONY: all deps build demo test clean bench-xslt fuzz
+.PHONY: all deps build demo test asan-build clean bench-xslt fuzz
 
 all: build
 
@@ -18,8 +18,23 @@ demo: build
 	$(BUILD)/quillon -xsl examples/test.xsl -xml examples/test.xml -html $(BUILD)/test.html
 	@echo "demo page written to $(BUILD)/test.html"
 
-test: build
+# The whole suite twice: as built, and again built with AddressSanitizer
+# (LeakSanitizer on) and UndefinedBehaviorSanitizer, where the command-line
+# tests run the sanitized program. A sanitizer report exits 86, which no
+# test expects from quillon. valgrind runs only on the plain build.
+ASAN_BUILD  ?= build-asan
+ASAN_FLAGS   = -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=all
+ASAN_ENV     = ASAN_OPTIONS=detect_leaks=1:exitcode=86 UBSAN_OPTIONS=print_stacktrace=1
+
+test: build asan-build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+	$(ASAN_ENV) ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS) -LE valgrind
+
+asan-build: deps
+	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DCMAKE_C_FLAGS="$(ASAN_FLAGS)" -DCMAKE_CXX_FLAGS="$(ASAN_FLAGS)" \
+	  -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined"
+	cmake --build $(ASAN_BUILD) -j $(JOBS)
 
 # Fuzzes every target for FUZZ_SECONDS each with clang's libFuzzer and
 # sanitizers, adding what it finds to fuzz/corpus/<target>/.
@@ -38,4 +53,4 @@ bench-xslt: build
 	bench/xslt-bench.sh $(BUILD)/quillon
 
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)

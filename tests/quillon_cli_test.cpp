@@ -7,6 +7,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -17,6 +18,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -86,8 +88,26 @@ mode_t ModeOf(const fs::path& path) {
 struct RunResult {
   std::string out;
   std::string err;
-  int nExit = -1;
+  int nExit = -1;       // -1: killed by a signal (a crash, or the watchdog)
+  long nPeakKb = 0;     // the program's maximum resident set size
 };
+
+// Far above what any failing run here needs (the 50 MB value is read once),
+// far below what an entity expansion that got through would take.
+constexpr long kPeakLimitKb = 1024 * 1024;
+
+// A run still going after this long has hung; the watchdog kills it, so the
+// test fails instead of waiting for ever. It is no speed goal: every run of
+// these tests ends within a second or two.
+constexpr unsigned kWatchdogSeconds = 120;
+
+// Text n times over.
+std::string Repeated(const std::string& text, size_t n) {
+  std::string out;
+  out.reserve(text.size() * n);
+  for (size_t i = 0; i < n; ++i) out += text;
+  return out;
+}
 
 class QuillonTest : public ::testing::Test {
  protected:
@@ -119,6 +139,7 @@ class QuillonTest : public ::testing::Test {
       if (::dup2(fds[1], 1) < 0 || nErr < 0 || ::dup2(nErr, 2) < 0 || ::chdir(m_work.c_str()) != 0)
         ::_exit(126);
       ::umask(nUmask);
+      ::alarm(kWatchdogSeconds);  // survives the exec
       ::execvp(argv[0], argv.data());
       ::_exit(127);
     }
@@ -129,8 +150,11 @@ class QuillonTest : public ::testing::Test {
       if (nRead > 0) result.out.append(buffer, static_cast<size_t>(nRead));
     ::close(fds[0]);
     int nStatus = 0;
-    if (pid > 0 && ::waitpid(pid, &nStatus, 0) == pid && WIFEXITED(nStatus))
-      result.nExit = WEXITSTATUS(nStatus);
+    struct rusage usage {};
+    if (pid > 0 && ::wait4(pid, &nStatus, 0, &usage) == pid) {
+      if (WIFEXITED(nStatus)) result.nExit = WEXITSTATUS(nStatus);
+      result.nPeakKb = usage.ru_maxrss;
+    }
     result.err = ReadFile(errPath);
     return result;
   }
@@ -299,6 +323,21 @@ TEST_F(QuillonTest, ExtensionDocumentsAreWrittenToLocalFiles) {
   EXPECT_EQ(ReadFile(Work("side.txt")), "side");
 }
 
+// In XSLT 1.0 a document() that cannot be loaded is a recoverable error: an
+// empty node-set and the library's warning, and the run goes on.
+TEST_F(QuillonTest, MissingDocumentIsAnEmptyNodeSetAndAWarning) {
+  Put("s.xsl", Xsl("<xsl:output method=\"html\"/><xsl:template match=\"/\"><p>"
+                   "<xsl:copy-of select=\"document('missing.xml')\"/>"
+                   "<xsl:value-of select=\"count(document('missing.xml'))\"/></p>"
+                   "</xsl:template>"));
+  Put("d.xml", kCopyXml);
+  const RunResult r = Quillon({"-xsl", "s.xsl", "-xml", "d.xml", "-html", "out.html"});
+  EXPECT_EQ(r.out, Succeeded("out.html"));
+  EXPECT_EQ(r.nExit, 0) << r.err;
+  EXPECT_NE(r.err.find("missing.xml"), std::string::npos) << r.err;
+  EXPECT_EQ(ReadFile(Work("out.html")), "<p>0</p>\n");
+}
+
 // --- file modes ------------------------------------------------------------
 
 TEST_F(QuillonTest, NewFileTakesTheUmaskAndAReplacedFileKeepsItsMode) {
@@ -343,13 +382,22 @@ TEST_F(QuillonTest, FailedRunsLeaveTheOutputAsItWas) {
   const std::string kRecursion = Xsl(
       "<xsl:template match=\"/\"><xsl:call-template name=\"again\"/></xsl:template>"
       "<xsl:template name=\"again\"><x><xsl:call-template name=\"again\"/></x></xsl:template>");
+  // Nine levels of ten references each: 10^9 expansions of "ha".
+  std::string kLaughs = "<!DOCTYPE x [<!ENTITY l0 \"ha\">";
+  for (int i = 1; i <= 9; ++i)
+    kLaughs += "<!ENTITY l" + std::to_string(i) + " \"" +
+               Repeated("&l" + std::to_string(i - 1) + ";", 10) + "\">";
+  kLaughs += "]>";
+  std::string kJunk;
+  for (int i = 0; i < 4096; ++i) kJunk += static_cast<char>((i * 7919 + 13) % 256);
   const struct {
     const char* pszWhat;
-    std::string xsl;  // empty: no stylesheet file
-    std::string xml;  // empty: no input file
+    std::optional<std::string> xsl;  // none: no stylesheet file
+    std::optional<std::string> xml;  // none: no input file
+    const char* pszSays = "";        // part of the library's report
   } kCases[] = {
-      {"missing stylesheet", "", kCopyXml},
-      {"missing input", kCopyXsl, ""},
+      {"missing stylesheet", std::nullopt, kCopyXml},
+      {"missing input", kCopyXsl, std::nullopt},
       {"stylesheet not well-formed", "<xsl:stylesheet", kCopyXml},
       {"input not well-formed", kCopyXsl, "<list><item></list>"},
       {"not a stylesheet", "<html/>", kCopyXml},
@@ -365,13 +413,34 @@ TEST_F(QuillonTest, FailedRunsLeaveTheOutputAsItWas) {
            "<xsl:message terminate=\"yes\">stop</xsl:message></xsl:template>"),
        kCopyXml},
       {"endless recursion", kRecursion, kCopyXml},
+      // hostile or broken input: each is stopped by the parser's own checks
+      {"empty input", kCopyXsl, std::string(), "Document is empty"},
+      {"empty stylesheet", std::string(), kCopyXml, "Document is empty"},
+      {"binary junk", kCopyXsl, kJunk, "Start tag expected"},
+      {"truncated input", kCopyXsl, kCopyXml.substr(0, kCopyXml.size() / 2), "Couldn't find end of Start Tag"},
+      {"undeclared entity", kCopyXsl, "<list>&nosuch;</list>", "Entity 'nosuch' not defined"},
+      {"billion laughs", kCopyXsl, kLaughs + "<list>&l9;</list>", "entity reference loop"},
+      {"billion laughs in the stylesheet", kLaughs + kCopyXsl.substr(0, kCopyXsl.size() - 17) +
+           "<xsl:template match=\"x\">&l9;</xsl:template></xsl:stylesheet>", kCopyXml, "entity reference loop"},
+      {"quadratic blow-up", kCopyXsl,
+       "<!DOCTYPE list [<!ENTITY e \"" + std::string(100000, 'x') + "\">]><list>" +
+           Repeated("&e;", 100000) + "</list>", "entity reference loop"},
+      {"100,000-deep nesting", kCopyXsl, Repeated("<a>", 100000) + Repeated("</a>", 100000), "Excessive depth in document"},
+      {"50 MB attribute value", kCopyXsl,
+       "<list a=\"" + std::string(50u << 20, 'v') + "\"/>", "AttValue length too long"},
+      {"UTF-16 declared, UTF-8 given", kCopyXsl,
+       "<?xml version=\"1.0\" encoding=\"UTF-16\"?>\n<list>one</list>", "labelled UTF-16 but has UTF-8 content"},
+      {"UTF-8 declared, Latin-1 given", kCopyXsl,
+       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<list>caf\xe9</list>", "Input is not proper UTF-8"},
+      {"unknown encoding", kCopyXsl,
+       "<?xml version=\"1.0\" encoding=\"no-such-charset\"?>\n<list/>", "Unsupported encoding"},
   };
   for (const auto& c : kCases) {
     for (const bool bExisting : {false, true}) {
       fs::remove_all(m_work);
       fs::create_directory(m_work);
-      if (!c.xsl.empty()) Put("s.xsl", c.xsl);
-      if (!c.xml.empty()) Put("d.xml", c.xml);
+      if (c.xsl) Put("s.xsl", *c.xsl);
+      if (c.xml) Put("d.xml", *c.xml);
       if (bExisting) {
         Put("out.html", "precious\n");
         ::chmod(Work("out.html").c_str(), 0640);
@@ -382,7 +451,10 @@ TEST_F(QuillonTest, FailedRunsLeaveTheOutputAsItWas) {
       EXPECT_EQ(r.out, Failed("out.html")) << what;
       EXPECT_EQ(r.nExit, 1) << what;
       EXPECT_NE(r.err, "") << what << ": the library says why";
+      EXPECT_NE(r.err.find(c.pszSays), std::string::npos) << what << ": " << r.err.substr(0, 400);
       EXPECT_EQ(Entries(), before) << what;
+      // An expansion that the parser let through would take gigabytes.
+      EXPECT_LT(r.nPeakKb, kPeakLimitKb) << what;
       if (bExisting) {
         EXPECT_EQ(ReadFile(Work("out.html")), "precious\n") << what;
         EXPECT_EQ(ModeOf(Work("out.html")), 0640u) << what;
