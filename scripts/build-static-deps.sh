@@ -34,7 +34,9 @@ xslt_version=$(version_of libxslt1-dev)
 # What a finished build depends on: the wanted versions and this script.
 stamp_text="libxml2 ${xml2_version:-newest} libxslt ${xslt_version:-newest} $(sha256sum "$0" | cut -d' ' -f1)"
 stamp="$prefix/.built"
-if [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$stamp_text" ]; then
+if [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$stamp_text" ] &&
+   [ -f "$prefix/lib/libxml2.a" ] && [ -f "$prefix/lib/libxslt.a" ] &&
+   [ -f "$prefix/lib/libexslt.a" ]; then
   echo "static libraries: cached in $prefix"
   exit 0
 fi
@@ -88,7 +90,10 @@ apt_opts=(-o Dir::Etc::SourceList=/dev/null
 
 
 echo "static libraries: reading the Debian source index"
-apt-get -qq "${apt_opts[@]}" update
+# A third-party repository without source packages must not stop us; whether
+# the two packages were found shows below.
+apt-get -qq "${apt_opts[@]}" update ||
+  echo "static libraries: some source indexes could not be read" >&2
 
 # fetch_source PACKAGE VERSION: downloads and unpacks the source package into
 # $work/src/PACKAGE with Debian's patches applied.
