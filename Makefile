@@ -2,8 +2,12 @@
 # missing, build, and then run.
 BUILD ?= build
 JOBS  ?= $(shell nproc)
+# The static release build: `make static` gives $(STATIC)/quillon, `make
+# package` the Debian package beside it.
+STATIC ?= build-static
+STATIC_PACKAGES = dpkg-dev autoconf automake libtool libicu-dev zlib1g-dev liblzma-dev
 
-.PHONY: all deps build demo test asan-build clean bench-xslt fuzz
+.PHONY: all deps build demo test asan-build static package clean bench-xslt fuzz
 
 all: build
 
@@ -52,5 +56,16 @@ fuzz:
 bench-xslt: build
 	bench/xslt-bench.sh $(BUILD)/quillon
 
+static:
+	@scripts/install-deps.sh $(STATIC_PACKAGES)
+	scripts/build-static-deps.sh $(STATIC)/deps
+	cmake -S . -B $(STATIC) -DQUILLON_STATIC=ON -DQUILLON_BUILD_TESTS=OFF -DCMAKE_BUILD_TYPE=Release
+	cmake --build $(STATIC) -j $(JOBS) --target quillon
+	@echo "static executable: $(STATIC)/quillon"
+
+package: static
+	cd $(STATIC) && cpack
+	@ls $(STATIC)/*.deb
+
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(STATIC)
