@@ -25,14 +25,15 @@ demo: build
 # The whole suite twice: as built, and again built with AddressSanitizer
 # (LeakSanitizer on) and UndefinedBehaviorSanitizer, where the command-line
 # tests run the sanitized program. A sanitizer report exits 86, which no
-# test expects from quillon. valgrind runs only on the plain build.
+# test expects from quillon. valgrind and the release checks (which install
+# and link the libraries) run only on the plain build.
 ASAN_BUILD  ?= build-asan
 ASAN_FLAGS   = -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=all
 ASAN_ENV     = ASAN_OPTIONS=detect_leaks=1:exitcode=86 UBSAN_OPTIONS=print_stacktrace=1
 
 test: build asan-build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
-	$(ASAN_ENV) ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS) -LE valgrind
+	$(ASAN_ENV) ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS) -LE 'valgrind|release'
 
 asan-build: deps
 	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
