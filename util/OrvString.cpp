@@ -1,12 +1,22 @@
 #include "OrvString.h"
 
+#include <strings.h>
+
+#include <algorithm>
+#include <charconv>
 #include <climits>
+#include <cstdio>
 #include <cstring>
+#include <limits>
+#include <memory>
 #include <new>
 
 namespace {
 
 constexpr int kDefaultCapacity = 256;
+// Formatting first tries a buffer of this size; longer output is sized from
+// the length vsnprintf reports.
+constexpr int kFormatScratch = 2048;
 
 // The doubling rule: nCapacity doubled until it exceeds nLength.
 int DoubledCapacity(int nCapacity, long long nLength) {
@@ -20,6 +30,16 @@ int DoubledCapacity(int nCapacity, long long nLength) {
 int CheckedLength(size_t nLength) {
   if (nLength > static_cast<size_t>(INT_MAX)) throw std::bad_alloc();
   return static_cast<int>(nLength);
+}
+
+// The rule of Replace and Insert: the capacity stays while nLength is below
+// it, otherwise the smallest power of two (from 1) not below nLength.
+int EditedCapacity(int nCapacity, long long nLength) {
+  if (nLength < nCapacity) return nCapacity;
+  long long nPower = 1;
+  while (nPower < nLength) nPower *= 2;
+  if (nPower > INT_MAX) throw std::bad_alloc();
+  return static_cast<int>(nPower);
 }
 
 char* NewBuffer(int nCapacity) {
@@ -121,3 +141,316 @@ char COrvString::GetAt(int nIndex) const {
 }
 
 char COrvString::operator[](int nIndex) const { return GetAt(nIndex); }
+
+void COrvString::Adopt(char* pBuffer, int nCapacity, int nLength) {
+  delete[] m_pszBuffer;
+  m_pszBuffer = pBuffer;
+  m_nCapacity = nCapacity;
+  m_nLength = nLength;
+}
+
+// --- formatting --------------------------------------------------------------
+
+void COrvString::Format(const char* pszFormat, ...) {
+  va_list args;
+  va_start(args, pszFormat);
+  struct ArgsEnd {
+    va_list& args;
+    ~ArgsEnd() { va_end(args); }
+  } end{args};
+  VFormat(pszFormat, args);
+}
+
+void COrvString::VFormat(const char* pszFormat, va_list args) {
+  if (!pszFormat || !*pszFormat) {
+    Empty();
+    return;
+  }
+  // Nothing of this string is touched until the text is complete, since its
+  // own text may be among the arguments.
+  char szScratch[kFormatScratch];
+  va_list attempt;
+  va_copy(attempt, args);
+  const int nFirst = std::vsnprintf(szScratch, sizeof szScratch, pszFormat, attempt);
+  va_end(attempt);
+  if (nFirst < 0) {
+    // A conversion that fails does not fail for want of room.
+    Empty();
+    return;
+  }
+  if (nFirst < kFormatScratch) {
+    // The length up to a NUL the output may hold, not nFirst.
+    const int nLength = static_cast<int>(std::strlen(szScratch));
+    SetText(szScratch, nLength, nLength);
+    return;
+  }
+  // Too long for the scratch: format straight into a buffer of the capacity
+  // the assignment of the text would give this string.
+  const int nCapacity = nFirst < m_nCapacity ? m_nCapacity : DoubledCapacity(m_nCapacity, nFirst);
+  std::unique_ptr<char[]> pNew(new char[static_cast<size_t>(nCapacity) + 1]);
+  va_copy(attempt, args);
+  const int nSecond = std::vsnprintf(pNew.get(), static_cast<size_t>(nFirst) + 1, pszFormat, attempt);
+  va_end(attempt);
+  if (nSecond < 0) {
+    Empty();
+    return;
+  }
+  const int nLength = static_cast<int>(strnlen(pNew.get(), static_cast<size_t>(nFirst)));
+  if (nLength == nFirst) {
+    Adopt(pNew.release(), nCapacity, nLength);
+  } else {
+    // A NUL inside ends the text; the shorter text may not need the growth.
+    SetText(pNew.get(), nLength, nLength);
+  }
+}
+
+// --- appends and joins -------------------------------------------------------
+
+COrvString& COrvString::operator+=(const COrvString& other) {
+  AppendText(other.m_pszBuffer, other.m_nLength);
+  return *this;
+}
+
+COrvString& COrvString::operator+=(const char* psz) {
+  AppendText(psz, CheckedLength(std::strlen(psz)));
+  return *this;
+}
+
+COrvString& COrvString::operator+=(unsigned long nValue) {
+  char szDigits[std::numeric_limits<unsigned long>::digits10 + 1];
+  const auto result = std::to_chars(szDigits, szDigits + sizeof szDigits, nValue);
+  AppendText(szDigits, static_cast<int>(result.ptr - szDigits));
+  return *this;
+}
+
+COrvString& COrvString::operator+=(char ch) {
+  if (ch == '\0') return *this;
+  if (m_nLength + 1 < m_nCapacity) {
+    // The common case, kept free of the growth path.
+    m_pszBuffer[m_nLength] = ch;
+    m_pszBuffer[++m_nLength] = '\0';
+  } else {
+    AppendText(&ch, 1);
+  }
+  return *this;
+}
+
+COrvString COrvString::Joined(const char* p, int n) const {
+  // One allocation of the capacity that a default string assigned this text
+  // and then appended to would end with.
+  COrvString result(static_cast<long>(
+      DoubledCapacity(kDefaultCapacity, static_cast<long long>(m_nLength) + n)));
+  result.SetText(m_pszBuffer, m_nLength, m_nLength);
+  result.AppendText(p, n);
+  return result;
+}
+
+COrvString COrvString::operator+(const COrvString& other) {
+  return Joined(other.m_pszBuffer, other.m_nLength);
+}
+
+COrvString COrvString::operator+(const char* psz) {
+  return Joined(psz, CheckedLength(std::strlen(psz)));
+}
+
+COrvString COrvString::operator+(char ch) { return Joined(&ch, ch == '\0' ? 0 : 1); }
+
+COrvString COrvString::operator+(unsigned long nValue) {
+  char szDigits[std::numeric_limits<unsigned long>::digits10 + 1];
+  const auto result = std::to_chars(szDigits, szDigits + sizeof szDigits, nValue);
+  return Joined(szDigits, static_cast<int>(result.ptr - szDigits));
+}
+
+// --- comparison and case -----------------------------------------------------
+
+int COrvString::operator==(const char* psz) { return std::strcmp(m_pszBuffer, psz) == 0 ? 1 : 0; }
+
+int COrvString::operator==(COrvString& other) {
+  return m_nLength == other.m_nLength &&
+                 std::memcmp(m_pszBuffer, other.m_pszBuffer, static_cast<size_t>(m_nLength)) == 0
+             ? 1
+             : 0;
+}
+
+// No locale is ever set, so strcasecmp folds the ASCII letters only, to lower
+// case: the six characters between Z and a sort before every letter.
+int COrvString::CompareNoCase(const char* psz) { return strcasecmp(m_pszBuffer, psz); }
+
+int COrvString::CompareFunc(const COrvString& a, const COrvString& b) {
+  return a.m_nLength == b.m_nLength && strcasecmp(a.m_pszBuffer, b.m_pszBuffer) == 0 ? 1 : 0;
+}
+
+void COrvString::MakeUpper() {
+  std::transform(m_pszBuffer, m_pszBuffer + m_nLength, m_pszBuffer,
+                 [](char ch) { return ch >= 'a' && ch <= 'z' ? static_cast<char>(ch - 'a' + 'A') : ch; });
+}
+
+void COrvString::MakeLower() {
+  std::transform(m_pszBuffer, m_pszBuffer + m_nLength, m_pszBuffer,
+                 [](char ch) { return ch >= 'A' && ch <= 'Z' ? static_cast<char>(ch - 'A' + 'a') : ch; });
+}
+
+// --- cutting -----------------------------------------------------------------
+
+COrvString COrvString::Piece(int nStart, int nCount) const {
+  COrvString result(static_cast<long>(DoubledCapacity(kDefaultCapacity, m_nLength)));
+  result.SetText(m_pszBuffer + nStart, nCount, nCount);
+  return result;
+}
+
+COrvString COrvString::Left(int nCount) {
+  if (nCount < 0) return COrvString();
+  return Piece(0, std::min(nCount, m_nLength));
+}
+
+COrvString COrvString::Right(int nCount) {
+  if (nCount < 0) return COrvString();
+  const int nTake = std::min(nCount, m_nLength);
+  return Piece(m_nLength - nTake, nTake);
+}
+
+COrvString COrvString::Mid(int nStart) {
+  if (nStart < 0 || nStart > m_nLength) return COrvString();
+  return Piece(nStart, m_nLength - nStart);
+}
+
+COrvString COrvString::Mid(int nStart, int nCount) {
+  if (nStart < 0 || nStart > m_nLength || nCount < 0) return COrvString();
+  return Piece(nStart, std::min(nCount, m_nLength - nStart));
+}
+
+// --- searching ---------------------------------------------------------------
+
+int COrvString::FindFrom(const char* pszWhat, int nStart) const {
+  const void* pFound = memmem(m_pszBuffer + nStart, static_cast<size_t>(m_nLength - nStart),
+                              pszWhat, std::strlen(pszWhat));
+  return pFound ? static_cast<int>(static_cast<const char*>(pFound) - m_pszBuffer) : -1;
+}
+
+int COrvString::Find(const char* pszWhat) { return FindFrom(pszWhat, 0); }
+
+int COrvString::Find(const char* pszWhat, int nStart) {
+  if (nStart < 0 || nStart >= m_nLength) return -1;
+  return FindFrom(pszWhat, nStart);
+}
+
+// Only the empty text differs from a search from 0: its terminator is found.
+int COrvString::Find(char ch) {
+  if (m_nLength == 0) return ch == '\0' ? 0 : -1;
+  return Find(ch, 0);
+}
+
+int COrvString::Find(char ch, int nStart) {
+  if (nStart < 0 || nStart >= m_nLength) return -1;
+  if (ch == '\0') return m_nLength;
+  const void* pFound = std::memchr(m_pszBuffer + nStart, ch, static_cast<size_t>(m_nLength - nStart));
+  return pFound ? static_cast<int>(static_cast<const char*>(pFound) - m_pszBuffer) : -1;
+}
+
+int COrvString::FindOneOf(const char* pszSet) {
+  return pszSet ? static_cast<int>(std::strcspn(m_pszBuffer, pszSet)) : -1;
+}
+
+int COrvString::ReverseFind(char ch) {
+  if (ch == '\0') return m_nLength;
+  const void* pFound = memrchr(m_pszBuffer, ch, static_cast<size_t>(m_nLength));
+  return pFound ? static_cast<int>(static_cast<const char*>(pFound) - m_pszBuffer) : -1;
+}
+
+// --- editing in place --------------------------------------------------------
+
+void COrvString::LeftTrim() {
+  const char* pFirst = std::find_if_not(m_pszBuffer, m_pszBuffer + m_nLength, IsWhiteSpace);
+  const int nSkip = static_cast<int>(pFirst - m_pszBuffer);
+  if (nSkip) SetText(pFirst, m_nLength - nSkip, m_nLength - nSkip);
+}
+
+void COrvString::RightTrim() {
+  const auto pEnd = std::find_if_not(std::make_reverse_iterator(m_pszBuffer + m_nLength),
+                                     std::make_reverse_iterator(m_pszBuffer), IsWhiteSpace);
+  m_nLength = static_cast<int>(pEnd.base() - m_pszBuffer);
+  m_pszBuffer[m_nLength] = '\0';
+}
+
+void COrvString::Reverse() { std::reverse(m_pszBuffer, m_pszBuffer + m_nLength); }
+
+int COrvString::Replace(const char* pszPattern, const char* pszReplacement) {
+  const size_t nPattern = std::strlen(pszPattern);
+  if (nPattern == 0) return 0;
+  const size_t nReplacement = std::strlen(pszReplacement);
+  const char* const pEnd = m_pszBuffer + m_nLength;
+  auto next = [&](const char* pFrom) {
+    return static_cast<const char*>(
+        memmem(pFrom, static_cast<size_t>(pEnd - pFrom), pszPattern, nPattern));
+  };
+
+  // Count first, so the new text is built in one buffer with one copy.
+  int nCount = 0;
+  for (const char* p = next(m_pszBuffer); p; p = next(p + nPattern)) ++nCount;
+  const long long nNewLength = m_nLength + static_cast<long long>(nCount) *
+                                               (static_cast<long long>(nReplacement) -
+                                                static_cast<long long>(nPattern));
+  const int nCapacity = EditedCapacity(m_nCapacity, nNewLength);
+  // Nothing to replace and nothing to resize: the text stays as it is.
+  if (nCount == 0 && nCapacity == m_nCapacity) return 0;
+
+  // Pattern and replacement may lie in the old text: it stays until the end.
+  std::unique_ptr<char[]> pNew(new char[static_cast<size_t>(nCapacity) + 1]);
+  char* pOut = pNew.get();
+  const char* pFrom = m_pszBuffer;
+  for (int i = 0; i < nCount; ++i) {
+    const char* pAt = next(pFrom);
+    pOut = std::copy(pFrom, pAt, pOut);
+    pOut = std::copy(pszReplacement, pszReplacement + nReplacement, pOut);
+    pFrom = pAt + nPattern;
+  }
+  pOut = std::copy(pFrom, pEnd, pOut);
+  *pOut = '\0';
+  Adopt(pNew.release(), nCapacity, static_cast<int>(nNewLength));
+  return nCount;
+}
+
+int COrvString::Remove(const char* pszSet) {
+  // The set is read once, before any byte moves, so it may lie in the text.
+  bool abInSet[UCHAR_MAX + 1] = {};
+  for (const unsigned char* p = reinterpret_cast<const unsigned char*>(pszSet); *p; ++p) abInSet[*p] = true;
+  char* pKept = std::remove_if(m_pszBuffer, m_pszBuffer + m_nLength,
+                               [&](char ch) { return abInSet[static_cast<unsigned char>(ch)]; });
+  const int nRemoved = static_cast<int>(m_pszBuffer + m_nLength - pKept);
+  *pKept = '\0';
+  m_nLength -= nRemoved;
+  return nRemoved;
+}
+
+int COrvString::Remove(char ch) {
+  char* pKept = std::remove(m_pszBuffer, m_pszBuffer + m_nLength, ch);
+  const int nRemoved = static_cast<int>(m_pszBuffer + m_nLength - pKept);
+  *pKept = '\0';
+  m_nLength -= nRemoved;
+  return nRemoved;
+}
+
+void COrvString::InsertText(int nPos, const char* p, int n) {
+  const long long nNewLength = static_cast<long long>(m_nLength) + n;
+  const int nCapacity = EditedCapacity(m_nCapacity, nNewLength);
+  // p may lie in the old text: it stays until the new one is complete.
+  std::unique_ptr<char[]> pNew(new char[static_cast<size_t>(nCapacity) + 1]);
+  char* pOut = std::copy(m_pszBuffer, m_pszBuffer + nPos, pNew.get());
+  pOut = std::copy(p, p + n, pOut);
+  std::copy(m_pszBuffer + nPos, m_pszBuffer + m_nLength + 1, pOut);
+  // An inserted NUL ends the text there.
+  const void* pNul = std::memchr(pNew.get() + nPos, '\0', static_cast<size_t>(n));
+  const int nLength =
+      pNul ? static_cast<int>(static_cast<const char*>(pNul) - pNew.get()) : static_cast<int>(nNewLength);
+  Adopt(pNew.release(), nCapacity, nLength);
+}
+
+int COrvString::Insert(int nPos, char ch) {
+  if (nPos >= 0 && nPos < m_nLength) InsertText(nPos, &ch, 1);
+  return m_nLength;
+}
+
+int COrvString::Insert(int nPos, const char* psz) {
+  if (nPos >= 0 && nPos < m_nLength) InsertText(nPos, psz, CheckedLength(std::strlen(psz)));
+  return m_nLength;
+}
