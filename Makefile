@@ -1,9 +1,10 @@
 # The README's two commands: `make demo` and `make test`. Both install what is
 # missing, build, and then run.
 BUILD ?= build
+BENCH_BUILD ?= build-release
 JOBS  ?= $(shell nproc)
 
-.PHONY: all deps build demo test clean
+.PHONY: all deps build demo test bench clean
 
 all: build
 
@@ -21,5 +22,11 @@ demo: build
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
+# Benchmarks want an optimised build of their own.
+bench: deps
+	cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DQUILLON_BUILD_TESTS=OFF
+	cmake --build $(BENCH_BUILD) -j $(JOBS) --target string_bench
+	$(BENCH_BUILD)/bench/string_bench $(BENCH_ARGS)
+
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) $(BENCH_BUILD)

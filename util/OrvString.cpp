@@ -10,6 +10,8 @@
 #include <limits>
 #include <memory>
 #include <new>
+#include <string_view>
+#include <vector>
 
 namespace {
 
@@ -40,6 +42,21 @@ int EditedCapacity(int nCapacity, long long nLength) {
   while (nPower < nLength) nPower *= 2;
   if (nPower > INT_MAX) throw std::bad_alloc();
   return static_cast<int>(nPower);
+}
+
+// The next occurrence of the nPattern bytes of pPattern in [pFrom, pEnd), or
+// null, for a scan that calls it once per occurrence. memmem sets up a table
+// on every call, which costs more than the search when a short pattern
+// occurs often; a search for the first byte and a compare needs no set-up and
+// looks at most nPattern bytes per position, a small bound for a short one.
+const char* SearchAgain(const char* pFrom, const char* pEnd, const char* pPattern, size_t nPattern) {
+  constexpr size_t kShortPattern = 16;
+  if (nPattern <= kShortPattern) {
+    const std::string_view text(pFrom, static_cast<size_t>(pEnd - pFrom));
+    const size_t nAt = text.find(std::string_view(pPattern, nPattern));
+    return nAt == std::string_view::npos ? nullptr : pFrom + nAt;
+  }
+  return static_cast<const char*>(memmem(pFrom, static_cast<size_t>(pEnd - pFrom), pPattern, nPattern));
 }
 
 char* NewBuffer(int nCapacity) {
@@ -223,15 +240,8 @@ COrvString& COrvString::operator+=(unsigned long nValue) {
   return *this;
 }
 
-COrvString& COrvString::operator+=(char ch) {
-  if (ch == '\0') return *this;
-  if (m_nLength + 1 < m_nCapacity) {
-    // The common case, kept free of the growth path.
-    m_pszBuffer[m_nLength] = ch;
-    m_pszBuffer[++m_nLength] = '\0';
-  } else {
-    AppendText(&ch, 1);
-  }
+COrvString& COrvString::AppendChar(char ch) {
+  if (ch != '\0') AppendText(&ch, 1);
   return *this;
 }
 
@@ -379,14 +389,14 @@ int COrvString::Replace(const char* pszPattern, const char* pszReplacement) {
   if (nPattern == 0) return 0;
   const size_t nReplacement = std::strlen(pszReplacement);
   const char* const pEnd = m_pszBuffer + m_nLength;
-  auto next = [&](const char* pFrom) {
-    return static_cast<const char*>(
-        memmem(pFrom, static_cast<size_t>(pEnd - pFrom), pszPattern, nPattern));
-  };
+  auto next = [&](const char* pFrom) { return SearchAgain(pFrom, pEnd, pszPattern, nPattern); };
 
-  // Count first, so the new text is built in one buffer with one copy.
-  int nCount = 0;
-  for (const char* p = next(m_pszBuffer); p; p = next(p + nPattern)) ++nCount;
+  // Find every occurrence first, so the new text is built in one buffer with
+  // one copy of every byte; the offsets spare the building a second search.
+  std::vector<int> occurrences;
+  for (const char* p = next(m_pszBuffer); p; p = next(p + nPattern))
+    occurrences.push_back(static_cast<int>(p - m_pszBuffer));
+  const int nCount = static_cast<int>(occurrences.size());
   const long long nNewLength = m_nLength + static_cast<long long>(nCount) *
                                                (static_cast<long long>(nReplacement) -
                                                 static_cast<long long>(nPattern));
@@ -398,11 +408,10 @@ int COrvString::Replace(const char* pszPattern, const char* pszReplacement) {
   std::unique_ptr<char[]> pNew(new char[static_cast<size_t>(nCapacity) + 1]);
   char* pOut = pNew.get();
   const char* pFrom = m_pszBuffer;
-  for (int i = 0; i < nCount; ++i) {
-    const char* pAt = next(pFrom);
-    pOut = std::copy(pFrom, pAt, pOut);
+  for (int nAt : occurrences) {
+    pOut = std::copy(pFrom, static_cast<const char*>(m_pszBuffer) + nAt, pOut);
     pOut = std::copy(pszReplacement, pszReplacement + nReplacement, pOut);
-    pFrom = pAt + nPattern;
+    pFrom = m_pszBuffer + nAt + nPattern;
   }
   pOut = std::copy(pFrom, pEnd, pOut);
   *pOut = '\0';
