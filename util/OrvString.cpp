@@ -6,7 +6,9 @@
 #include <charconv>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <new>
@@ -59,10 +61,25 @@ const char* SearchAgain(const char* pFrom, const char* pEnd, const char* pPatter
   return static_cast<const char*>(memmem(pFrom, static_cast<size_t>(pEnd - pFrom), pPattern, nPattern));
 }
 
+// Buffers come from malloc, so that growth can extend a buffer where it lies
+// (realloc) instead of copying the whole text into fresh memory.
 char* NewBuffer(int nCapacity) {
-  char* pBuffer = new char[static_cast<size_t>(nCapacity) + 1];
+  char* pBuffer = static_cast<char*>(std::malloc(static_cast<size_t>(nCapacity) + 1));
+  if (!pBuffer) throw std::bad_alloc();
   pBuffer[0] = '\0';
   return pBuffer;
+}
+
+struct FreeBuffer {
+  void operator()(char* pBuffer) const noexcept { std::free(pBuffer); }
+};
+// A buffer under construction, released if the operation throws.
+using BufferPtr = std::unique_ptr<char, FreeBuffer>;
+
+// Whether p points into [pBegin, pEnd]; std::less orders unrelated pointers.
+bool Within(const char* p, const char* pBegin, const char* pEnd) {
+  const std::less<const char*> less;
+  return !less(p, pBegin) && !less(pEnd, p);
 }
 
 }  // namespace
@@ -93,7 +110,7 @@ COrvString::COrvString(const char* psz) : m_pszBuffer(nullptr), m_nLength(0), m_
   SetText(psz, nLength, nLength);
 }
 
-COrvString::~COrvString() { delete[] m_pszBuffer; }
+COrvString::~COrvString() { std::free(m_pszBuffer); }
 
 COrvString& COrvString::operator=(const COrvString& other) {
   if (this != &other) SetText(other.m_pszBuffer, other.m_nLength, other.m_nLength);
@@ -118,7 +135,7 @@ void COrvString::SetText(const char* p, int nCopy, int nSizeFor) {
     const int nCapacity = DoubledCapacity(m_nCapacity, nSizeFor);
     char* pNew = NewBuffer(nCapacity);
     if (nCopy) std::memcpy(pNew, p, static_cast<size_t>(nCopy));
-    delete[] m_pszBuffer;
+    std::free(m_pszBuffer);
     m_pszBuffer = pNew;
     m_nCapacity = nCapacity;
   } else if (nCopy) {
@@ -132,15 +149,16 @@ void COrvString::AppendText(const char* p, int n) {
   const long long nNewLength = static_cast<long long>(m_nLength) + n;
   if (nNewLength >= m_nCapacity) {
     const int nCapacity = DoubledCapacity(m_nCapacity, nNewLength);
-    char* pNew = NewBuffer(nCapacity);
-    std::memcpy(pNew, m_pszBuffer, static_cast<size_t>(m_nLength));
-    std::memcpy(pNew + m_nLength, p, static_cast<size_t>(n));
-    delete[] m_pszBuffer;
-    m_pszBuffer = pNew;
+    // p may lie in the text, which realloc may move.
+    const bool bOwnText = Within(p, m_pszBuffer, m_pszBuffer + m_nLength);
+    const ptrdiff_t nOffset = bOwnText ? p - m_pszBuffer : 0;
+    char* pGrown = static_cast<char*>(std::realloc(m_pszBuffer, static_cast<size_t>(nCapacity) + 1));
+    if (!pGrown) throw std::bad_alloc();  // the old buffer is still in place
+    m_pszBuffer = pGrown;
     m_nCapacity = nCapacity;
-  } else {
-    std::memmove(m_pszBuffer + m_nLength, p, static_cast<size_t>(n));
+    if (bOwnText) p = m_pszBuffer + nOffset;
   }
+  std::memmove(m_pszBuffer + m_nLength, p, static_cast<size_t>(n));
   m_nLength = static_cast<int>(nNewLength);
   m_pszBuffer[m_nLength] = '\0';
 }
@@ -160,7 +178,7 @@ char COrvString::GetAt(int nIndex) const {
 char COrvString::operator[](int nIndex) const { return GetAt(nIndex); }
 
 void COrvString::Adopt(char* pBuffer, int nCapacity, int nLength) {
-  delete[] m_pszBuffer;
+  std::free(m_pszBuffer);
   m_pszBuffer = pBuffer;
   m_nCapacity = nCapacity;
   m_nLength = nLength;
@@ -204,7 +222,7 @@ void COrvString::VFormat(const char* pszFormat, va_list args) {
   // Too long for the scratch: format straight into a buffer of the capacity
   // the assignment of the text would give this string.
   const int nCapacity = nFirst < m_nCapacity ? m_nCapacity : DoubledCapacity(m_nCapacity, nFirst);
-  std::unique_ptr<char[]> pNew(new char[static_cast<size_t>(nCapacity) + 1]);
+  BufferPtr pNew(NewBuffer(nCapacity));
   va_copy(attempt, args);
   const int nSecond = std::vsnprintf(pNew.get(), static_cast<size_t>(nFirst) + 1, pszFormat, attempt);
   va_end(attempt);
@@ -405,7 +423,7 @@ int COrvString::Replace(const char* pszPattern, const char* pszReplacement) {
   if (nCount == 0 && nCapacity == m_nCapacity) return 0;
 
   // Pattern and replacement may lie in the old text: it stays until the end.
-  std::unique_ptr<char[]> pNew(new char[static_cast<size_t>(nCapacity) + 1]);
+  BufferPtr pNew(NewBuffer(nCapacity));
   char* pOut = pNew.get();
   const char* pFrom = m_pszBuffer;
   for (int nAt : occurrences) {
@@ -443,7 +461,7 @@ void COrvString::InsertText(int nPos, const char* p, int n) {
   const long long nNewLength = static_cast<long long>(m_nLength) + n;
   const int nCapacity = EditedCapacity(m_nCapacity, nNewLength);
   // p may lie in the old text: it stays until the new one is complete.
-  std::unique_ptr<char[]> pNew(new char[static_cast<size_t>(nCapacity) + 1]);
+  BufferPtr pNew(NewBuffer(nCapacity));
   char* pOut = std::copy(m_pszBuffer, m_pszBuffer + nPos, pNew.get());
   pOut = std::copy(p, p + n, pOut);
   std::copy(m_pszBuffer + nPos, m_pszBuffer + m_nLength + 1, pOut);
