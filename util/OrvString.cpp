@@ -82,6 +82,33 @@ bool Within(const char* p, const char* pBegin, const char* pEnd) {
   return !less(p, pBegin) && !less(pEnd, p);
 }
 
+// A file that is opened is closed on every way out.
+struct CloseFile {
+  void operator()(std::FILE* pFile) const noexcept { std::fclose(pFile); }
+};
+using FilePtr = std::unique_ptr<std::FILE, CloseFile>;
+
+// The largest file a load takes: doubling a capacity up to it stays within a
+// signed 32-bit value.
+constexpr long kMaxFileSize = 1L << 30;
+
+// The entity references that an ampersand may start and stay as it is. The
+// longest name has four characters, so the semicolon that ends a reference
+// lies at most five characters after its ampersand.
+constexpr std::string_view kEntityNames[] = {"lt", "gt", "amp", "quot", "nbsp",
+                                             "reg", "copy", "ensp", "emsp"};
+constexpr size_t kLongestEntityName = 4;
+
+// Whether the text from pAfter (just after an ampersand) up to pEnd begins
+// with exactly one of the listed names followed by a semicolon.
+bool StartsListedReference(const char* pAfter, const char* pEnd) {
+  const size_t nLook = std::min(static_cast<size_t>(pEnd - pAfter), kLongestEntityName + 1);
+  const void* pSemicolon = std::memchr(pAfter, ';', nLook);
+  if (!pSemicolon) return false;
+  const std::string_view name(pAfter, static_cast<size_t>(static_cast<const char*>(pSemicolon) - pAfter));
+  return std::find(std::begin(kEntityNames), std::end(kEntityNames), name) != std::end(kEntityNames);
+}
+
 }  // namespace
 
 // --- construction and assignment -------------------------------------------
@@ -480,4 +507,116 @@ int COrvString::Insert(int nPos, char ch) {
 int COrvString::Insert(int nPos, const char* psz) {
   if (nPos >= 0 && nPos < m_nLength) InsertText(nPos, psz, CheckedLength(std::strlen(psz)));
   return m_nLength;
+}
+
+// --- files -------------------------------------------------------------------
+
+bool COrvString::LoadFromFile(const char* pszFileName) {
+  if (!pszFileName) return false;
+  FilePtr file(std::fopen(pszFileName, "rb"));
+  if (!file || std::fseek(file.get(), 0, SEEK_END) != 0) return false;
+  const long nSize = std::ftell(file.get());
+  // A size that cannot be told, or one the capacity cannot double to.
+  if (nSize < 0 || nSize > kMaxFileSize) return false;
+  if (nSize == 0) {
+    Empty();
+    return false;
+  }
+  // Doubled only while below the size: a file that fills the capacity
+  // exactly loads without growth, and the length then equals the capacity.
+  long nCapacity = m_nCapacity;
+  while (nCapacity < nSize) nCapacity *= 2;
+  // Read into a new buffer, so a read that brings nothing leaves the text.
+  BufferPtr pNew(NewBuffer(static_cast<int>(nCapacity)));
+  std::rewind(file.get());
+  const size_t nRead = std::fread(pNew.get(), 1, static_cast<size_t>(nSize), file.get());
+  if (nRead == 0) return false;
+  pNew.get()[nRead] = '\0';
+  // The text ends at the file's first NUL byte.
+  const int nLength = static_cast<int>(strnlen(pNew.get(), nRead));
+  Adopt(pNew.release(), static_cast<int>(nCapacity), nLength);
+  return true;
+}
+
+bool COrvString::SaveToFile(const char* pszFileName) {
+  if (!pszFileName) return false;
+  FilePtr file(std::fopen(pszFileName, "wb"));
+  if (!file) return false;
+  const size_t nWritten = std::fwrite(m_pszBuffer, 1, static_cast<size_t>(m_nLength), file.get());
+  // A full disk may show only when the buffered bytes go out at closing.
+  const bool bClosed = std::fclose(file.release()) == 0;
+  return nWritten == static_cast<size_t>(m_nLength) && bClosed;
+}
+
+// --- HTML --------------------------------------------------------------------
+
+void COrvString::MakeProperHtml(bool bKeepAmpAndQuote) {
+  const char* const pszSpecial = bKeepAmpAndQuote ? "<>" : "<>&\"";
+  COrvString out(static_cast<long>(m_nCapacity));
+  const char* p = m_pszBuffer;
+  const char* const pEnd = m_pszBuffer + m_nLength;
+  while (true) {
+    const size_t nPlain = std::strcspn(p, pszSpecial);
+    out.AppendText(p, static_cast<int>(nPlain));
+    p += nPlain;
+    if (p == pEnd) break;
+    switch (*p) {
+      case '<': out.AppendText("&lt;", 4); break;
+      case '>': out.AppendText("&gt;", 4); break;
+      case '"': out.AppendText("&quot;", 6); break;
+      default:  // the ampersand
+        if (StartsListedReference(p + 1, pEnd)) {
+          out.AppendText("&", 1);
+        } else {
+          out.AppendText("&amp;", 5);
+        }
+        break;
+    }
+    ++p;
+  }
+  // Grown by doubling from this string's capacity, the output has the
+  // capacity that assigning its text here would give: take its buffer.
+  std::swap(m_pszBuffer, out.m_pszBuffer);
+  std::swap(m_nLength, out.m_nLength);
+  std::swap(m_nCapacity, out.m_nCapacity);
+}
+
+// --- splitting ---------------------------------------------------------------
+
+void COrvString::Split(const char* pszSeparator, COrvList<COrvString>& list) {
+  // This string or the separator may lie in an element of the list, which is
+  // emptied next: work from copies.
+  const COrvString text(*this);
+  const COrvString separator(pszSeparator);
+  list.removeall();
+
+  // The list keeps no pointer to its last node; this one makes the filling
+  // linear.
+  COrvList<COrvString>* pLast = &list;
+  auto append = [&pLast](const COrvString& piece) {
+    if (pLast->append(piece)) pLast = pLast->m_pNext;
+  };
+  const char* pStart = text.m_pszBuffer;
+  const char* const pEnd = pStart + text.m_nLength;
+  const size_t nSeparator = static_cast<size_t>(separator.m_nLength);
+  if (nSeparator > 0) {
+    COrvString piece;
+    for (const char* pAt; (pAt = SearchAgain(pStart, pEnd, separator.m_pszBuffer, nSeparator));
+         pStart = pAt + nSeparator) {
+      piece.Assign(pStart, static_cast<int>(pAt - pStart));
+      append(piece);
+    }
+  }
+  // What follows the last separator; nothing when the text ends with one.
+  if (pStart < pEnd) {
+    COrvString rest;
+    rest.Assign(pStart, static_cast<int>(pEnd - pStart));
+    append(rest);
+  }
+}
+
+void COrvString::Split(char chSeparator, COrvList<COrvString>& list) {
+  // The NUL character makes the empty separator: the whole text is one piece.
+  const char szSeparator[] = {chSeparator, '\0'};
+  Split(szSeparator, list);
 }
