@@ -3,8 +3,12 @@
 #ifndef QUILLON_BENCH_STD_REFERENCE_H
 #define QUILLON_BENCH_STD_REFERENCE_H
 
+#include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace bench {
 
@@ -31,6 +35,42 @@ std::string StdFormat(const char* pszFormat, Args... args) {
   std::string out(static_cast<size_t>(nLength), '\0');
   std::snprintf(out.data(), out.size() + 1, pszFormat, args...);
   return out;
+}
+
+// HTML escaping by the string library's rules, one character at a time: an
+// ampersand stays only before exactly one of the listed names and a semicolon.
+inline std::string StdEscapeHtml(const std::string& text, bool bKeepAmpAndQuote) {
+  static constexpr std::string_view kNames[] = {"lt", "gt", "amp", "quot", "nbsp",
+                                                "reg", "copy", "ensp", "emsp"};
+  const std::string_view view(text);
+  auto startsReference = [&](size_t nAfter) {
+    const std::string_view ahead = view.substr(nAfter, 5);
+    const size_t nSemicolon = ahead.find(';');
+    return nSemicolon != std::string_view::npos &&
+           std::find(std::begin(kNames), std::end(kNames), ahead.substr(0, nSemicolon)) != std::end(kNames);
+  };
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char ch = text[i];
+    switch (ch) {
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += bKeepAmpAndQuote ? "\"" : "&quot;"; break;
+      case '&': out += bKeepAmpAndQuote || startsReference(i + 1) ? "&" : "&amp;"; break;
+      default: out += ch;
+    }
+  }
+  return out;
+}
+
+// The pieces between separators; a separator at the end adds no empty piece.
+inline void StdSplit(const std::string& text, char chSeparator, std::vector<std::string>& pieces) {
+  pieces.clear();
+  size_t nStart = 0;
+  for (size_t nAt; (nAt = text.find(chSeparator, nStart)) != std::string::npos; nStart = nAt + 1)
+    pieces.emplace_back(text, nStart, nAt - nStart);
+  if (nStart < text.size()) pieces.emplace_back(text, nStart, std::string::npos);
 }
 
 }  // namespace bench
