@@ -30,6 +30,15 @@ int DoubledCapacity(int nCapacity, long long nLength) {
   return static_cast<int>(nGrown);
 }
 
+// A number's unsigned decimal digits, nothing else: no sign, no leading
+// zeros, no suffix. Not terminated.
+struct Digits {
+  explicit Digits(unsigned long nValue)
+      : n(static_cast<int>(std::to_chars(sz, sz + sizeof sz, nValue).ptr - sz)) {}
+  char sz[std::numeric_limits<unsigned long>::digits10 + 1];
+  int n;
+};
+
 // Lengths are signed 32-bit; a longer C string cannot be held.
 int CheckedLength(size_t nLength) {
   if (nLength > static_cast<size_t>(INT_MAX)) throw std::bad_alloc();
@@ -279,9 +288,8 @@ COrvString& COrvString::operator+=(const char* psz) {
 }
 
 COrvString& COrvString::operator+=(unsigned long nValue) {
-  char szDigits[std::numeric_limits<unsigned long>::digits10 + 1];
-  const auto result = std::to_chars(szDigits, szDigits + sizeof szDigits, nValue);
-  AppendText(szDigits, static_cast<int>(result.ptr - szDigits));
+  const Digits digits(nValue);
+  AppendText(digits.sz, digits.n);
   return *this;
 }
 
@@ -311,9 +319,8 @@ COrvString COrvString::operator+(const char* psz) {
 COrvString COrvString::operator+(char ch) { return Joined(&ch, ch == '\0' ? 0 : 1); }
 
 COrvString COrvString::operator+(unsigned long nValue) {
-  char szDigits[std::numeric_limits<unsigned long>::digits10 + 1];
-  const auto result = std::to_chars(szDigits, szDigits + sizeof szDigits, nValue);
-  return Joined(szDigits, static_cast<int>(result.ptr - szDigits));
+  const Digits digits(nValue);
+  return Joined(digits.sz, digits.n);
 }
 
 // --- comparison and case -----------------------------------------------------

@@ -167,16 +167,22 @@ class COrvString {
 
   /// @name Files
   /// Replaces the text by the file's bytes up to its first NUL. True when at
-  /// least one byte was read. An empty file empties the string and gives
-  /// false; any other failure gives false and leaves the string as it was.
+  /// least one byte was read. The capacity doubles only while it is below the
+  /// file's size, so the length may equal it. An empty file empties the
+  /// string and gives false; any other failure (no such file, a size that
+  /// cannot be told or is past 2^30 bytes, a read that brings nothing) gives
+  /// false and leaves the string as it was.
   bool LoadFromFile(const char* pszFileName);
   /// Writes exactly the text. False when the file cannot be opened, written,
   /// flushed or closed in full.
   bool SaveToFile(const char* pszFileName);
 
   /// @name HTML
-  /// Escapes < and > always; & and " unless bKeepAmpAndQuote, leaving an
-  /// ampersand that starts one of the listed entity references as it is.
+  /// Escapes < and > always; & and " unless bKeepAmpAndQuote. An ampersand
+  /// stays as it is when the characters up to the first semicolon after it
+  /// are exactly one of lt, gt, amp, quot, nbsp, reg, copy, ensp, emsp (case
+  /// matters), so applying it twice with the same flag changes nothing. The
+  /// capacity grows by doubling from the string's own.
   void MakeProperHtml(bool bKeepAmpAndQuote);
 
   /// @name Splitting
@@ -184,6 +190,8 @@ class COrvString {
   /// separator gives an empty first piece, two in a row an empty piece
   /// between them; a trailing one adds no empty piece. An empty text gives
   /// no piece; an empty separator (or NUL) gives the whole text as one.
+  /// Occurrences never overlap: the search resumes after each whole one.
+  /// This string and the separator may lie in an element of the list.
   void Split(const char* pszSeparator, COrvList<COrvString>& list);
   void Split(char chSeparator, COrvList<COrvString>& list);
 
