@@ -3,8 +3,12 @@
 BUILD ?= build
 BENCH_BUILD ?= build-release
 JOBS  ?= $(shell nproc)
+# The static release build: `make static` gives $(STATIC)/quillon, `make
+# package` the Debian package beside it.
+STATIC ?= build-static
+STATIC_PACKAGES = dpkg-dev autoconf automake libtool libicu-dev zlib1g-dev liblzma-dev
 
-.PHONY: all deps build demo test bench clean
+.PHONY: all deps build demo test bench static package clean
 
 all: build
 
@@ -28,5 +32,16 @@ bench: deps
 	cmake --build $(BENCH_BUILD) -j $(JOBS) --target string_bench
 	$(BENCH_BUILD)/bench/string_bench $(BENCH_ARGS)
 
+static:
+	@scripts/install-deps.sh $(STATIC_PACKAGES)
+	scripts/build-static-deps.sh $(STATIC)/deps
+	cmake -S . -B $(STATIC) -DQUILLON_STATIC=ON -DQUILLON_BUILD_TESTS=OFF -DQUILLON_BUILD_BENCH=OFF -DCMAKE_BUILD_TYPE=Release
+	cmake --build $(STATIC) -j $(JOBS) --target quillon
+	@echo "static executable: $(STATIC)/quillon"
+
+package: static
+	cd $(STATIC) && cpack
+	@ls $(STATIC)/*.deb
+
 clean:
-	rm -rf $(BUILD) $(BENCH_BUILD)
+	rm -rf $(BUILD) $(BENCH_BUILD) $(STATIC)

@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(cmake make g++ pkg-config libxml2-dev libxslt1-dev libgtest-dev
-          libbenchmark-dev xsltproc "$@")
+          libbenchmark-dev xsltproc groff-base "$@")
 
 missing=()
 for p in "${packages[@]}"; do

@@ -1,0 +1,41 @@
+// One XSLT 1.0 transformation from a stylesheet file and an input file to an
+// output file.
+#ifndef QUILLON_ENGINE_PROCESSOR_H
+#define QUILLON_ENGINE_PROCESSOR_H
+
+namespace quillon {
+
+// Why a run ended; only kWritten (zero) means the output was written. The
+// libraries print the details, with file and line, to standard error.
+enum class RunStatus {
+  kWritten = 0,
+  kStylesheetNotRead,      // missing, unreadable or not well-formed
+  kStylesheetNotCompiled,  // well-formed, but not a valid stylesheet
+  kInputNotRead,           // missing, unreadable or not well-formed
+  kTransformFailed,        // an error, xsl:message terminate="yes", or too deep a recursion
+  kOutputNotWritten,       // the output location could not be written in full
+};
+
+class Situation;
+
+// Made by Situation::CreateProcessor and used within that situation's life.
+class Processor {
+ public:
+  Processor(const Processor&) = delete;
+  Processor& operator=(const Processor&) = delete;
+
+  // Reads the stylesheet and the input, transforms, and writes the result
+  // with the stylesheet's xsl:output settings. The three names are file
+  // names used as given, relative to the working directory. Unless the
+  // result is kWritten, the output location is left as it was (see
+  // OutputFile.h for targets that are not regular files).
+  RunStatus Run(const char* pszStylesheet, const char* pszInput, const char* pszOutput);
+
+ private:
+  friend class Situation;
+  Processor() = default;
+};
+
+}  // namespace quillon
+
+#endif  // QUILLON_ENGINE_PROCESSOR_H

@@ -1,0 +1,45 @@
+// The set-up that libxml2 and libxslt share across one process, made once and
+// torn down once.
+#ifndef QUILLON_ENGINE_SITUATION_H
+#define QUILLON_ENGINE_SITUATION_H
+
+#include "Processor.h"
+#include "XmlPtr.h"
+
+#include <libxml/parser.h>
+
+#include <memory>
+
+namespace quillon {
+
+// While a situation lives: the parser is initialised, the EXSLT extensions
+// are registered, external entities and DTDs load from local files only, and
+// the security preferences refuse network reads and writes (document(),
+// xsl:import, xsl:include, exsl:document) while local files stay readable and
+// writable. Its destructor frees the library's global state, so a leak
+// checker finds nothing left.
+//
+// That state is process-wide, so at most one situation lives at a time, and
+// every processor made from it must be destroyed before it.
+class Situation {
+ public:
+  // Null when another situation is alive or the set-up fails.
+  static std::unique_ptr<Situation> Create();
+  ~Situation();
+  Situation(const Situation&) = delete;
+  Situation& operator=(const Situation&) = delete;
+
+  // Null when no processor can be made.
+  std::unique_ptr<Processor> CreateProcessor();
+
+ private:
+  Situation();
+
+  XmlPtr<xsltSecurityPrefs> m_pSecurity;
+  // Null until the no-network loader is installed.
+  xmlExternalEntityLoader m_pfnPreviousLoader = nullptr;
+};
+
+}  // namespace quillon
+
+#endif  // QUILLON_ENGINE_SITUATION_H

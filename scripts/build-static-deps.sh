@@ -1,0 +1,154 @@
+#!/usr/bin/env bash
+# Builds static libxml2, libxslt and libexslt from Debian's own source packages
+# into PREFIX (default build-static/deps), for the statically linked quillon.
+#
+# Debian ships no static libxslt or libexslt. Building them from the Debian
+# source package, unpacked with dpkg-source so that Debian's patches apply,
+# keeps the static program's output identical to the shared build's (Debian
+# patches generate-id(), for one). Each package is taken at the version of the
+# installed -dev package when the archive still has it.
+#
+# libxml2 is built here too, rather than taken as Debian's libxml2.a, for two
+# reasons. Debian's converts encodings with iconv first, and glibc's iconv in a
+# static program loads the machine's gconv modules, and with them a second,
+# possibly different, shared C library; ours converts with ICU alone, which is
+# linked in. And ours leaves out the HTTP and FTP clients, module loading and
+# threads, none of which quillon uses.
+#
+# The machine's package lists hold binary packages only, so the script writes
+# its own deb-src sources into a private folder, derived from the machine's
+# apt sources, and runs apt with that folder alone. Nothing outside PREFIX is
+# changed. A finished build is kept: a second run with the same versions and
+# the same script returns at once.
+set -euo pipefail
+
+prefix=$(mkdir -p "${1:-build-static/deps}" && cd "${1:-build-static/deps}" && pwd)
+work="$prefix/work"
+aptdir="$work/apt"
+jobs=$(nproc 2>/dev/null || echo 2)
+
+version_of() { dpkg-query -W -f='${Version}' "$1" 2>/dev/null || true; }
+xml2_version=$(version_of libxml2-dev)
+xslt_version=$(version_of libxslt1-dev)
+
+# What a finished build depends on: the wanted versions and this script.
+stamp_text="libxml2 ${xml2_version:-newest} libxslt ${xslt_version:-newest} $(sha256sum "$0" | cut -d' ' -f1)"
+stamp="$prefix/.built"
+if [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$stamp_text" ] &&
+   [ -f "$prefix/lib/libxml2.a" ] && [ -f "$prefix/lib/libxslt.a" ] &&
+   [ -f "$prefix/lib/libexslt.a" ]; then
+  echo "static libraries: cached in $prefix"
+  exit 0
+fi
+
+rm -rf "$work" "$prefix/lib" "$prefix/include" "$prefix/share" "$stamp"
+mkdir -p "$aptdir/sources" "$aptdir/lists/partial" "$aptdir/cache/archives/partial" "$work/src"
+
+# deb-src twins of the machine's own entries: deb822 files keep their URIs,
+# suites, components and Signed-By (continuation lines included); one-line
+# entries keep their options.
+for f in /etc/apt/sources.list.d/*.sources; do
+  [ -f "$f" ] || continue
+  awk '
+    function flush() {
+      if (is_deb && enabled && uris != "")
+        printf "Types: deb-src\nURIs: %s\nSuites: %s\nComponents: %s\n%s\n\n", uris, suites, comps, signed
+      is_deb = 0; enabled = 1; uris = suites = comps = signed = ""; field = ""
+    }
+    BEGIN { flush() }
+    /^[ \t]*#/ { next }
+    /^[ \t]*$/ { flush(); next }
+    /^[ \t]/ { if (field == "signed-by") signed = signed "\n" $0; next }
+    {
+      name = tolower(substr($0, 1, index($0, ":") - 1)); value = substr($0, index($0, ":") + 1)
+      sub(/^[ \t]+/, "", value); sub(/[ \t]+$/, "", value); field = name
+      if (name == "types") { n = split(value, t, /[ \t]+/); for (i = 1; i <= n; i++) if (t[i] == "deb") is_deb = 1 }
+      else if (name == "enabled") enabled = (tolower(value) != "no")
+      else if (name == "uris") uris = value
+      else if (name == "suites") suites = value
+      else if (name == "components") comps = value
+      else if (name == "signed-by") signed = "Signed-By: " value
+    }
+    END { flush() }' "$f" >> "$aptdir/sources/deb-src.sources"
+done
+for f in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
+  [ -f "$f" ] || continue
+  sed -n 's/^[ \t]*deb[ \t]/deb-src /p' "$f" >> "$aptdir/sources/deb-src.list"
+done
+if [ ! -s "$aptdir/sources/deb-src.sources" ] && [ ! -s "$aptdir/sources/deb-src.list" ]; then
+  echo "build-static-deps: no apt sources found to derive deb-src entries from" >&2
+  exit 1
+fi
+
+apt_opts=(-o Dir::Etc::SourceList=/dev/null
+          -o Dir::Etc::SourceParts="$aptdir/sources"
+          -o Dir::State::Lists="$aptdir/lists"
+          -o Dir::Cache="$aptdir/cache")
+# apt's download user cannot write into a build folder that root owns; the
+# files are checked against the signed index all the same.
+[ "$(id -u)" -ne 0 ] || apt_opts+=(-o APT::Sandbox::User=root)
+
+
+echo "static libraries: reading the Debian source index"
+# A third-party repository without source packages must not stop us; whether
+# the two packages were found shows below.
+apt-get -qq "${apt_opts[@]}" update ||
+  echo "static libraries: some source indexes could not be read" >&2
+
+# fetch_source PACKAGE VERSION: downloads and unpacks the source package into
+# $work/src/PACKAGE with Debian's patches applied.
+fetch_source() {
+  local package=$1 version=$2 dsc
+  cd "$work/src"
+  if [ -z "$version" ] ||
+     ! apt-get -qq "${apt_opts[@]}" source --download-only "$package=$version" >/dev/null 2>&1; then
+    echo "static libraries: $package ${version:-?} not in the archive, taking the newest" >&2
+    apt-get -qq "${apt_opts[@]}" source --download-only "$package" >/dev/null
+  fi
+  dsc=$(ls "${package}"_*.dsc | head -n 1)
+  # apt has checked the files against the signed index; without the Debian
+  # keyring dpkg-source can only warn that it cannot check the signature.
+  dpkg-source -x "$dsc" "$package" > "$work/$package.log" 2>&1 ||
+    { cat "$work/$package.log" >&2; exit 1; }
+  echo "static libraries: $package $(sed -n 's/^Version: //p' "$dsc") (log: $work/$package.log)"
+  cd "$package"
+}
+
+# configure_static ARGS...: Debian's configure step (the patches touch
+# configure.ac, so regenerate first, as Debian's build does) with Debian's
+# compiler flags less the debug information, static archives only.
+configure_static() {
+  autoreconf -fi
+  DEB_CFLAGS_MAINT_STRIP=-g
+  export DEB_CFLAGS_MAINT_STRIP
+  CFLAGS=$(dpkg-buildflags --get CFLAGS) CPPFLAGS=$(dpkg-buildflags --get CPPFLAGS) \
+  PKG_CONFIG_PATH="$prefix/lib/pkgconfig" \
+  ./configure --prefix="$prefix" --disable-shared --enable-static \
+    --disable-dependency-tracking "$@"
+}
+
+fetch_source libxml2 "$xml2_version"
+{
+  # ICU converts every encoding that libxml2 has no table of its own for.
+  configure_static --without-python --with-icu --without-iconv \
+    --without-http --without-ftp --without-modules --without-threads
+  # Only the library, its headers and its pkg-config file.
+  make -j"$jobs" libxml2.la
+  make -C include install
+  make install-libLTLIBRARIES install-pkgconfigDATA
+} >> "$work/libxml2.log" 2>&1 || { tail -n 40 "$work/libxml2.log" >&2; exit 1; }
+
+fetch_source libxslt "$xslt_version"
+{
+  configure_static --without-python --without-crypto --without-plugins \
+    --without-debugger
+  # Only the two libraries: no xsltproc, tests or documentation.
+  make -j"$jobs" -C libxslt
+  make -j"$jobs" -C libexslt
+  make -C libxslt install
+  make -C libexslt install
+  make install-pkgconfigDATA
+} >> "$work/libxslt.log" 2>&1 || { tail -n 40 "$work/libxslt.log" >&2; exit 1; }
+
+echo "$stamp_text" > "$stamp"
+echo "static libraries: installed in $prefix"

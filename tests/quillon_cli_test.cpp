@@ -1,0 +1,498 @@
+// The quillon program end to end: what it prints, how it exits, and what a
+// run leaves on disk. Each test runs the built program in a fresh folder.
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kBanner =
+    "quillon v1.0 (beta) - xml to html converter.\n"
+    "Copyright (C) 2026 the quillon developers; terms and details in README.md \n"
+    "https://quillon.example.org/\n"
+    "quillon@example.org\n\n";
+
+const std::string kUsage =
+    "Usage:\n\n"
+    "quillon -xsl <xsl file> -xml <xml file> -html <html file>\n\n"
+    "-xsl <xsl file>      supply xsl file name\n"
+    "-xml <xml file>      supply xml file name\n"
+    "-html <html file>    output html file name\n"
+    "-?/-h                displays this message.\n\n"
+    "example:\n\n"
+    "quillon -xsl test.xsl -xml test.xml -html test.html\n\n";
+
+const std::string kInvalidOptions = "Invalid options supplied...see help\n";
+
+std::string Succeeded(const std::string& output) {
+  return kBanner + "\nSUCCESS:" + output + " has been generated...\n\n";
+}
+std::string Failed(const std::string& output) {
+  return kBanner + "\nHTML " + output + " generation failed\n\n";
+}
+
+// A stylesheet made of the given top-level elements.
+std::string Xsl(const std::string& body) {
+  return "<xsl:stylesheet version=\"1.0\" xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\""
+         " xmlns:exsl=\"http://exslt.org/common\" extension-element-prefixes=\"exsl\">" +
+         body + "</xsl:stylesheet>";
+}
+
+const std::string kCopyXsl = Xsl(
+    "<xsl:output method=\"html\"/>"
+    "<xsl:template match=\"/\"><html><body><xsl:copy-of select=\"*\"/></body></html>"
+    "</xsl:template>");
+const std::string kCopyXml = "<?xml version=\"1.0\"?>\n<list><item>one</item></list>\n";
+const std::string kCopyHtml = "<html><body><list><item>one</item></list></body></html>\n";
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+void WriteFile(const fs::path& path, const std::string& text) {
+  std::ofstream out(path, std::ios::binary);
+  out << text;
+}
+
+mode_t ModeOf(const fs::path& path) {
+  struct stat status {};
+  EXPECT_EQ(::stat(path.c_str(), &status), 0) << path;
+  return status.st_mode & 07777;
+}
+
+struct RunResult {
+  std::string out;
+  std::string err;
+  int nExit = -1;
+};
+
+class QuillonTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char szTemplate[] = "/tmp/quillon-cli-XXXXXX";
+    ASSERT_NE(::mkdtemp(szTemplate), nullptr);
+    m_root = szTemplate;
+    m_work = m_root / "work";
+    fs::create_directory(m_work);
+  }
+  void TearDown() override { fs::remove_all(m_root); }
+
+  // Runs a program (found on PATH unless the name has a slash) in the work
+  // folder with the given umask; captures standard output, standard error
+  // and the exit status.
+  RunResult RunProgram(std::vector<std::string> args, mode_t nUmask = 022) {
+    RunResult result;
+    const fs::path errPath = m_root / "stderr";
+    // Everything the child needs is ready before the fork: it only makes
+    // system calls until it runs the program.
+    std::vector<char*> argv;
+    for (std::string& arg : args) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0) return result;
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      const int nErr = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      if (::dup2(fds[1], 1) < 0 || nErr < 0 || ::dup2(nErr, 2) < 0 || ::chdir(m_work.c_str()) != 0)
+        ::_exit(126);
+      ::umask(nUmask);
+      ::execvp(argv[0], argv.data());
+      ::_exit(127);
+    }
+    ::close(fds[1]);
+    char buffer[4096];
+    ssize_t nRead;
+    while ((nRead = ::read(fds[0], buffer, sizeof buffer)) > 0 || (nRead < 0 && errno == EINTR))
+      if (nRead > 0) result.out.append(buffer, static_cast<size_t>(nRead));
+    ::close(fds[0]);
+    int nStatus = 0;
+    if (pid > 0 && ::waitpid(pid, &nStatus, 0) == pid && WIFEXITED(nStatus))
+      result.nExit = WEXITSTATUS(nStatus);
+    result.err = ReadFile(errPath);
+    return result;
+  }
+
+  RunResult Quillon(const std::vector<std::string>& args, mode_t nUmask = 022) {
+    std::vector<std::string> all{QUILLON_BINARY};
+    all.insert(all.end(), args.begin(), args.end());
+    return RunProgram(all, nUmask);
+  }
+
+  // What the reference processor prints for the same files.
+  std::string Reference(const std::string& xsl, const std::string& xml) {
+    const RunResult r = RunProgram({"xsltproc", xsl, xml});
+    EXPECT_EQ(r.nExit, 0) << "xsltproc " << xsl << " " << xml << ": " << r.err;
+    return r.out;
+  }
+
+  fs::path Work(const std::string& name) const { return m_work / name; }
+  void Put(const std::string& name, const std::string& text) const { WriteFile(Work(name), text); }
+
+  // The names in the work folder, sorted: a leftover temporary file shows.
+  std::vector<std::string> Entries() const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(m_work))
+      names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  fs::path m_root;
+  fs::path m_work;
+};
+
+using Args = std::vector<std::string>;
+
+// --- the command line ------------------------------------------------------
+
+TEST_F(QuillonTest, CommandLinesThatRunNothing) {
+  struct Case {
+    Args args;
+    std::string after;  // what follows the banner
+    int nExit;
+  };
+  const Case kCases[] = {
+      // a single help word asks for the usage text, in any letter case
+      {{"-h"}, kUsage, 0},
+      {{"-?"}, kUsage, 0},
+      {{"--help"}, kUsage, 0},
+      {{"-H"}, kUsage, 0},
+      {{"--HeLp"}, kUsage, 0},
+      // any other count of arguments is refused with the usage text
+      {{}, kUsage, 2},
+      {{"-h", "-h"}, kUsage, 2},
+      {{"-help"}, kUsage, 2},
+      {{"-xsl", "a.xsl", "-xml", "a.xml", "-html"}, kUsage, 2},
+      {{"-xsl", "a.xsl", "-xml", "a.xml", "-html", "a.html", "extra"}, kUsage, 2},
+      // six arguments with a word that is no option name, whole
+      {{"-xsl", "a.xsl", "-xml", "a.xml", "-out", "a.html"}, kUsage, 2},
+      {{"-xsl", "a.xsl", "-xmlx", "a.xml", "-html", "a.html"}, kUsage, 2},
+      {{"-xsl", "a.xsl", "-xml", "a.xml", "html", "a.html"}, kUsage, 2},
+      // a repeated option leaves another one missing
+      {{"-xsl", "a.xsl", "-XSL", "b.xsl", "-html", "a.html"}, kInvalidOptions, 2},
+      {{"-html", "a.html", "-xml", "a.xml", "-html", "b.html"}, kInvalidOptions, 2},
+  };
+  for (const Case& c : kCases) {
+    std::string line;
+    for (const std::string& arg : c.args) line += " [" + arg + "]";
+    const RunResult r = Quillon(c.args);
+    EXPECT_EQ(r.out, kBanner + c.after) << line;
+    EXPECT_EQ(r.nExit, c.nExit) << line;
+    EXPECT_EQ(r.err, "") << line;
+    EXPECT_TRUE(Entries().empty()) << line;
+  }
+}
+
+TEST_F(QuillonTest, OptionsInAnyOrderAndCaseWithValuesTakenAsTyped) {
+  struct Case {
+    std::string xsl, xml, html;
+    Args args;
+  };
+  const Case kCases[] = {
+      {"s.xsl", "d.xml", "out.html", {"-xsl", "s.xsl", "-xml", "d.xml", "-html", "out.html"}},
+      {"s.xsl", "d.xml", "out.html", {"-HTML", "out.html", "-Xml", "d.xml", "-xSL", "s.xsl"}},
+      {"my style.xsl", "my data.xml", "my page.html",
+       {"-xml", "my data.xml", "-xsl", "my style.xsl", "-html", "my page.html"}},
+      // a value that reads like an option is a file name
+      {"-xml", "-html", "-xsl", {"-xsl", "-xml", "-xml", "-html", "-html", "-xsl"}},
+      // the output name is a file name, never a URI to unescape
+      {"s.xsl", "d.xml", "report%20v1.html", {"-xsl", "s.xsl", "-xml", "d.xml", "-html", "report%20v1.html"}},
+  };
+  for (const Case& c : kCases) {
+    fs::remove_all(m_work);
+    fs::create_directory(m_work);
+    Put(c.xsl, kCopyXsl);
+    Put(c.xml, kCopyXml);
+    const RunResult r = Quillon(c.args);
+    EXPECT_EQ(r.out, Succeeded(c.html)) << c.html << ": " << r.err;
+    EXPECT_EQ(r.nExit, 0) << c.html;
+    EXPECT_EQ(ReadFile(Work(c.html)), kCopyHtml) << c.html;
+    std::vector<std::string> expected{c.xsl, c.xml, c.html};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(Entries(), expected) << c.html;
+  }
+}
+
+// --- what the output holds -------------------------------------------------
+
+TEST_F(QuillonTest, OutputIsByteForByteTheReferenceProcessors) {
+  const std::string kExamples = QUILLON_EXAMPLES_DIR;
+  const std::string kData = QUILLON_TEST_DATA_DIR;
+  const struct {
+    std::string xsl, xml;
+  } kCases[] = {
+      // the bundled page: HTML method, doctype, indentation, meta charset
+      {kExamples + "/test.xsl", kExamples + "/test.xml"},
+      // entities, DTD default attributes, CDATA; XML re-encoded to Latin-1
+      {kData + "/xml-latin1.xsl", kData + "/catalog.xml"},
+      {kData + "/text.xsl", kData + "/catalog.xml"},
+      // EXSLT and a local document() read
+      {kData + "/exslt.xsl", kData + "/catalog.xml"},
+  };
+  for (const auto& c : kCases) {
+    const std::string expected = Reference(c.xsl, c.xml);
+    ASSERT_FALSE(expected.empty()) << c.xsl;
+    const RunResult r = Quillon({"-xsl", c.xsl, "-xml", c.xml, "-html", "out.html"});
+    EXPECT_EQ(r.nExit, 0) << c.xsl << ": " << r.err;
+    EXPECT_EQ(ReadFile(Work("out.html")), expected) << c.xsl;
+  }
+}
+
+TEST_F(QuillonTest, EmptyResultGivesAnEmptyFile) {
+  Put("s.xsl", Xsl("<xsl:template match=\"/\"/>"));
+  Put("d.xml", kCopyXml);
+  const RunResult r = Quillon({"-xsl", "s.xsl", "-xml", "d.xml", "-html", "out.html"});
+  EXPECT_EQ(r.out, Succeeded("out.html"));
+  EXPECT_EQ(r.nExit, 0);
+  EXPECT_TRUE(fs::exists(Work("out.html")));
+  EXPECT_EQ(ReadFile(Work("out.html")), "");
+}
+
+TEST_F(QuillonTest, OutputMayReplaceTheInput) {
+  Put("s.xsl", kCopyXsl);
+  Put("d.xml", kCopyXml);
+  const RunResult r = Quillon({"-xsl", "s.xsl", "-xml", "d.xml", "-html", "d.xml"});
+  EXPECT_EQ(r.out, Succeeded("d.xml"));
+  EXPECT_EQ(r.nExit, 0);
+  EXPECT_EQ(ReadFile(Work("d.xml")), kCopyHtml);
+  EXPECT_EQ(Entries(), (std::vector<std::string>{"d.xml", "s.xsl"}));
+}
+
+TEST_F(QuillonTest, StandardOutputAsTargetGetsThePageBetweenTheMessages) {
+  Put("s.xsl", kCopyXsl);
+  Put("d.xml", kCopyXml);
+  const RunResult r = Quillon({"-xsl", "s.xsl", "-xml", "d.xml", "-html", "/dev/stdout"});
+  EXPECT_EQ(r.out, kBanner + kCopyHtml + "\nSUCCESS:/dev/stdout has been generated...\n\n");
+  EXPECT_EQ(r.nExit, 0);
+}
+
+TEST_F(QuillonTest, ExtensionDocumentsAreWrittenToLocalFiles) {
+  Put("s.xsl", Xsl("<xsl:template match=\"/\">"
+                   "<exsl:document href=\"side.txt\" method=\"text\">side</exsl:document><main/>"
+                   "</xsl:template>"));
+  Put("d.xml", kCopyXml);
+  const RunResult r = Quillon({"-xsl", "s.xsl", "-xml", "d.xml", "-html", "out.html"});
+  EXPECT_EQ(r.nExit, 0) << r.err;
+  EXPECT_EQ(ReadFile(Work("side.txt")), "side");
+}
+
+// --- file modes ------------------------------------------------------------
+
+TEST_F(QuillonTest, NewFileTakesTheUmaskAndAReplacedFileKeepsItsMode) {
+  Put("s.xsl", kCopyXsl);
+  Put("d.xml", kCopyXml);
+  const struct {
+    mode_t nUmask;
+    int nExistingMode;  // -1: no file before the run
+    mode_t nExpected;
+  } kCases[] = {
+      {022, -1, 0644}, {077, -1, 0600}, {002, -1, 0664},
+      {022, 0600, 0600}, {077, 0755, 0755}, {022, 0444, 0444},
+  };
+  for (const auto& c : kCases) {
+    fs::remove(Work("out.html"));
+    if (c.nExistingMode >= 0) {
+      Put("out.html", "old");
+      ::chmod(Work("out.html").c_str(), static_cast<mode_t>(c.nExistingMode));
+    }
+    const RunResult r = Quillon({"-xsl", "s.xsl", "-xml", "d.xml", "-html", "out.html"}, c.nUmask);
+    EXPECT_EQ(r.nExit, 0) << r.err;
+    EXPECT_EQ(ModeOf(Work("out.html")), c.nExpected)
+        << "umask " << std::oct << c.nUmask << ", before " << c.nExistingMode;
+    EXPECT_EQ(ReadFile(Work("out.html")), kCopyHtml);
+  }
+}
+
+TEST_F(QuillonTest, ThroughASymbolicLinkTheTargetIsReplacedAndTheLinkStays) {
+  Put("s.xsl", kCopyXsl);
+  Put("d.xml", kCopyXml);
+  Put("real.html", "old");
+  fs::create_symlink("real.html", Work("link.html"));
+  const RunResult r = Quillon({"-xsl", "s.xsl", "-xml", "d.xml", "-html", "link.html"});
+  EXPECT_EQ(r.nExit, 0) << r.err;
+  EXPECT_TRUE(fs::is_symlink(Work("link.html")));
+  EXPECT_EQ(ReadFile(Work("real.html")), kCopyHtml);
+}
+
+// --- failures leave the output as it was -----------------------------------
+
+TEST_F(QuillonTest, FailedRunsLeaveTheOutputAsItWas) {
+  const std::string kRecursion = Xsl(
+      "<xsl:template match=\"/\"><xsl:call-template name=\"again\"/></xsl:template>"
+      "<xsl:template name=\"again\"><x><xsl:call-template name=\"again\"/></x></xsl:template>");
+  const struct {
+    const char* pszWhat;
+    std::string xsl;  // empty: no stylesheet file
+    std::string xml;  // empty: no input file
+  } kCases[] = {
+      {"missing stylesheet", "", kCopyXml},
+      {"missing input", kCopyXsl, ""},
+      {"stylesheet not well-formed", "<xsl:stylesheet", kCopyXml},
+      {"input not well-formed", kCopyXsl, "<list><item></list>"},
+      {"not a stylesheet", "<html/>", kCopyXml},
+      {"stylesheet does not compile",
+       Xsl("<xsl:template match=\"/\"><xsl:value-of select=\"((\"/></xsl:template>"), kCopyXml},
+      {"runtime error",
+       Xsl("<xsl:template match=\"/\"><xsl:element name=\"{'1bad'}\"/></xsl:template>"), kCopyXml},
+      {"unknown function at run time",
+       Xsl("<xsl:template match=\"/\"><xsl:value-of select=\"nosuch(1)\"/></xsl:template>"),
+       kCopyXml},
+      {"terminating message",
+       Xsl("<xsl:template match=\"/\"><out>partial</out>"
+           "<xsl:message terminate=\"yes\">stop</xsl:message></xsl:template>"),
+       kCopyXml},
+      {"endless recursion", kRecursion, kCopyXml},
+  };
+  for (const auto& c : kCases) {
+    for (const bool bExisting : {false, true}) {
+      fs::remove_all(m_work);
+      fs::create_directory(m_work);
+      if (!c.xsl.empty()) Put("s.xsl", c.xsl);
+      if (!c.xml.empty()) Put("d.xml", c.xml);
+      if (bExisting) {
+        Put("out.html", "precious\n");
+        ::chmod(Work("out.html").c_str(), 0640);
+      }
+      const std::vector<std::string> before = Entries();
+      const RunResult r = Quillon({"-xsl", "s.xsl", "-xml", "d.xml", "-html", "out.html"});
+      const std::string what = std::string(c.pszWhat) + (bExisting ? ", existing output" : "");
+      EXPECT_EQ(r.out, Failed("out.html")) << what;
+      EXPECT_EQ(r.nExit, 1) << what;
+      EXPECT_NE(r.err, "") << what << ": the library says why";
+      EXPECT_EQ(Entries(), before) << what;
+      if (bExisting) {
+        EXPECT_EQ(ReadFile(Work("out.html")), "precious\n") << what;
+        EXPECT_EQ(ModeOf(Work("out.html")), 0640u) << what;
+      }
+    }
+  }
+}
+
+TEST_F(QuillonTest, OutputThatCannotBeWrittenFails) {
+  Put("s.xsl", kCopyXsl);
+  Put("d.xml", kCopyXml);
+  fs::create_directory(Work("folder"));
+  fs::create_symlink("nowhere/x.html", Work("dangling.html"));
+  const char* const kTargets[] = {
+      "/dev/full",       // the error shows only when the bytes are written out
+      "folder",          // a directory
+      "missing/x.html",  // a missing directory is not created
+      "",                // no name at all
+      "dangling.html",   // a link to a file in a missing directory
+  };
+  const std::vector<std::string> before = Entries();
+  for (const char* pszTarget : kTargets) {
+    const RunResult r = Quillon({"-xsl", "s.xsl", "-xml", "d.xml", "-html", pszTarget});
+    EXPECT_EQ(r.out, Failed(pszTarget)) << pszTarget;
+    EXPECT_EQ(r.nExit, 1) << pszTarget;
+    EXPECT_EQ(Entries(), before) << pszTarget;
+    EXPECT_TRUE(fs::is_empty(Work("folder"))) << pszTarget;
+  }
+}
+
+// --- no network --------------------------------------------------------------
+
+// A listening socket on the loopback interface that counts the connections
+// made to it and drops each at once, so a program that does connect fails
+// the test quickly instead of waiting for an answer.
+class Listener {
+ public:
+  Listener() {
+    m_nFd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t nLength = sizeof address;
+    if (m_nFd < 0 || ::bind(m_nFd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        ::listen(m_nFd, 16) != 0 ||
+        ::getsockname(m_nFd, reinterpret_cast<sockaddr*>(&address), &nLength) != 0)
+      return;
+    m_nPort = ntohs(address.sin_port);
+    m_thread = std::thread([this] {
+      pollfd listening{m_nFd, POLLIN, 0};
+      while (!m_bStop) {
+        if (::poll(&listening, 1, 20) <= 0) continue;
+        const int nClient = ::accept4(m_nFd, nullptr, nullptr, SOCK_CLOEXEC);
+        if (nClient < 0) continue;
+        ++m_nConnections;
+        ::close(nClient);
+      }
+    });
+  }
+  ~Listener() {
+    m_bStop = true;
+    if (m_thread.joinable()) m_thread.join();
+    if (m_nFd >= 0) ::close(m_nFd);
+  }
+  int Port() const { return m_nPort; }
+  // Connections since the last call.
+  int TakeConnections() { return m_nConnections.exchange(0); }
+
+ private:
+  int m_nFd = -1;
+  int m_nPort = 0;
+  std::atomic<bool> m_bStop{false};
+  std::atomic<int> m_nConnections{0};
+  std::thread m_thread;
+};
+
+TEST_F(QuillonTest, NetworkReferencesAreRefusedWithoutConnecting) {
+  Listener listener;
+  ASSERT_NE(listener.Port(), 0);
+  const std::string url = "http://127.0.0.1:" + std::to_string(listener.Port()) + "/x";
+  const struct {
+    const char* pszWhat;
+    std::string xsl, xml;
+    int nExit;  // a DTD or entity that cannot be loaded is only a warning
+  } kCases[] = {
+      {"external DTD", kCopyXsl, "<!DOCTYPE list SYSTEM \"" + url + ".dtd\"><list/>", 0},
+      {"external entity", kCopyXsl,
+       "<!DOCTYPE list [<!ENTITY e SYSTEM \"" + url + ".xml\">]><list>&e;</list>", 0},
+      {"document()",
+       Xsl("<xsl:template match=\"/\"><xsl:copy-of select=\"document('" + url +
+           ".xml')\"/></xsl:template>"),
+       kCopyXml, 1},
+      {"xsl:import",
+       Xsl("<xsl:import href=\"" + url + ".xsl\"/><xsl:template match=\"/\"/>"), kCopyXml, 1},
+      {"stylesheet DTD", "<!DOCTYPE x SYSTEM \"" + url + ".dtd\">" + kCopyXsl, kCopyXml, 0},
+      {"exsl:document write",
+       Xsl("<xsl:template match=\"/\"><exsl:document href=\"" + url +
+           ".txt\" method=\"text\">side</exsl:document><main/></xsl:template>"),
+       kCopyXml, 1},
+  };
+  for (const auto& c : kCases) {
+    Put("s.xsl", c.xsl);
+    Put("d.xml", c.xml);
+    fs::remove(Work("out.html"));
+    const RunResult r = Quillon({"-xsl", "s.xsl", "-xml", "d.xml", "-html", "out.html"});
+    EXPECT_EQ(listener.TakeConnections(), 0) << c.pszWhat;
+    EXPECT_EQ(r.nExit, c.nExit) << c.pszWhat << ": " << r.err;
+    EXPECT_NE(r.err.find(url), std::string::npos) << c.pszWhat << ": " << r.err;
+    EXPECT_EQ(fs::exists(Work("out.html")), c.nExit == 0) << c.pszWhat;
+  }
+}
+
+}  // namespace
