@@ -1,13 +1,14 @@
 # The README's two commands: `make demo` and `make test`. Both install what is
 # missing, build, and then run.
 BUILD ?= build
+BENCH_BUILD ?= build-release
 JOBS  ?= $(shell nproc)
 # The static release build: `make static` gives $(STATIC)/quillon, `make
 # package` the Debian package beside it.
 STATIC ?= build-static
 STATIC_PACKAGES = dpkg-dev autoconf automake libtool libicu-dev zlib1g-dev liblzma-dev
 
-.PHONY: all deps build demo test asan-build static package clean bench-xslt fuzz
+.PHONY: all deps build demo test asan-build bench bench-xslt fuzz static package clean
 
 all: build
 
@@ -36,7 +37,7 @@ test: build asan-build
 	$(ASAN_ENV) ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS) -LE 'valgrind|release'
 
 asan-build: deps
-	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLON_BUILD_BENCH=OFF \
 	  -DCMAKE_C_FLAGS="$(ASAN_FLAGS)" -DCMAKE_CXX_FLAGS="$(ASAN_FLAGS)" \
 	  -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined"
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
@@ -49,18 +50,26 @@ FUZZ_FLAGS    = -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recove
 fuzz:
 	@scripts/install-deps.sh clang-14 libclang-rt-14-dev
 	CC=clang-14 CXX=clang++-14 cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-	  -DQUILLON_BUILD_TESTS=OFF -DQUILLON_FUZZ=ON -DCMAKE_C_FLAGS="$(FUZZ_FLAGS)" -DCMAKE_CXX_FLAGS="$(FUZZ_FLAGS)"
+	  -DQUILLON_BUILD_TESTS=OFF -DQUILLON_BUILD_BENCH=OFF -DQUILLON_FUZZ=ON -DCMAKE_C_FLAGS="$(FUZZ_FLAGS)" -DCMAKE_CXX_FLAGS="$(FUZZ_FLAGS)"
 	cmake --build $(FUZZ_BUILD) -j $(JOBS)
 	FUZZ_SECONDS=$(FUZZ_SECONDS) fuzz/run-fuzzers.sh $(FUZZ_BUILD)
 
 # Times quillon against xsltproc; writes bench/results.md and bench/results.png.
-bench-xslt: build
-	bench/xslt-bench.sh $(BUILD)/quillon
+bench-xslt: deps
+	cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DQUILLON_BUILD_TESTS=OFF
+	cmake --build $(BENCH_BUILD) -j $(JOBS) --target quillon
+	bench/xslt-bench.sh $(BENCH_BUILD)/quillon
+
+# Benchmarks want an optimised build of their own.
+bench: deps
+	cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DQUILLON_BUILD_TESTS=OFF
+	cmake --build $(BENCH_BUILD) -j $(JOBS) --target string_bench
+	$(BENCH_BUILD)/bench/string_bench $(BENCH_ARGS)
 
 static:
 	@scripts/install-deps.sh $(STATIC_PACKAGES)
 	scripts/build-static-deps.sh $(STATIC)/deps
-	cmake -S . -B $(STATIC) -DQUILLON_STATIC=ON -DQUILLON_BUILD_TESTS=OFF -DCMAKE_BUILD_TYPE=Release
+	cmake -S . -B $(STATIC) -DQUILLON_STATIC=ON -DQUILLON_BUILD_TESTS=OFF -DQUILLON_BUILD_BENCH=OFF -DCMAKE_BUILD_TYPE=Release
 	cmake --build $(STATIC) -j $(JOBS) --target quillon
 	@echo "static executable: $(STATIC)/quillon"
 
@@ -69,4 +78,4 @@ package: static
 	@ls $(STATIC)/*.deb
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(STATIC)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(BENCH_BUILD) $(STATIC)

@@ -77,7 +77,8 @@ TEST(StringStorage, ShortAssignmentKeepsABufferThatSuffices) {
 
 TEST(StringStorage, SelfAndOwnSuffixAssignment) {
   COrvString s("hello world");
-  s = s;
+  const COrvString& self = s;
+  s = self;
   EXPECT_STREQ(s, "hello world");
   EXPECT_EQ(s.GetLength(), 11);
 

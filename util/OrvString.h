@@ -72,11 +72,26 @@ class COrvString {
   /// Appends; the operand may be this string or lie inside its buffer.
   COrvString& operator+=(const COrvString& other);
   COrvString& operator+=(const char* psz);
-  /// Appends the value's unsigned decimal digits.
+  /// Appends the value's unsigned decimal digits ("42"), nothing else.
   COrvString& operator+=(unsigned long nValue);
-  /// The NUL character appends nothing.
-  COrvString& operator+=(char ch);
-  /// Joins return a new string and leave this one unchanged.
+  /// The NUL character appends nothing. Inline, since a run of single
+  /// characters is the common way to build a text.
+  COrvString& operator+=(char ch) {
+    const int nLength = m_nLength;
+    if (ch == '\0' || nLength + 1 >= m_nCapacity) return AppendChar(ch);
+    // Indexed as unsigned (the length is never negative): a sign-extending
+    // load of the length the previous append stored misses the processor's
+    // fast store forwarding and made a run of appends three times slower.
+    const unsigned nAt = static_cast<unsigned>(nLength);
+    char* const pBuffer = m_pszBuffer;
+    pBuffer[nAt] = ch;
+    m_nLength = nLength + 1;
+    pBuffer[nAt + 1] = '\0';
+    return *this;
+  }
+  /// Joins return a new string holding this text followed by the operand and
+  /// leave this one unchanged; the result's capacity is the smallest of 256,
+  /// 512, 1024, ... above its length. A NUL character joins nothing.
   COrvString operator+(const COrvString& other);
   COrvString operator+(const char* psz);
   COrvString operator+(char ch);
@@ -97,12 +112,16 @@ class COrvString {
   void MakeLower();
 
   /// @name Cutting
-  /// Empty for a negative count, the whole text for a count past the length.
+  /// A piece that is cut keeps the capacity a full copy of this string would
+  /// have, however short it is; a refused argument gives a default string.
+  /// Left/Right: refused for a negative count; the whole text for a count
+  /// past the length.
   COrvString Left(int nCount);
   COrvString Right(int nCount);
-  /// Empty for a start below 0 or at or past the length.
+  /// From nStart to the end; refused for a start below 0 or past the length
+  /// (a start at the length cuts an empty piece).
   COrvString Mid(int nStart);
-  /// As Mid(nStart) cut to nCount bytes; a negative count gives empty.
+  /// As Mid(nStart), cut to at most nCount bytes; refused for a negative count.
   COrvString Mid(int nStart, int nCount);
 
   /// @name Searching (positions count from the start of the text; -1: none)
@@ -121,37 +140,49 @@ class COrvString {
   int ReverseFind(char ch);
 
   /// @name Editing in place
+  /// Replace and Insert put a new buffer in place, sized by a rule of their
+  /// own: the capacity stays while the new length is below it, otherwise it
+  /// becomes the smallest power of two not below the new length, which the
+  /// length may then equal. Trimming, Reverse and Remove keep the buffer.
   /// True for tab, line feed, carriage return and space only.
   static bool IsWhiteSpace(char ch) {
     return ch == '\t' || ch == '\n' || ch == '\r' || ch == ' ';
   }
+  /// Drop the white space at one end; the other end stays.
   void LeftTrim();
   void RightTrim();
   void Reverse();
   /// Replaces every occurrence, left to right, never overlapping; replaced
   /// text is not searched again. Returns the count. An empty pattern
-  /// replaces nothing.
+  /// replaces nothing. Pattern and replacement may lie in this text.
   int Replace(const char* pszPattern, const char* pszReplacement);
   /// Deletes every byte of the set, or every ch; returns how many went.
   int Remove(const char* pszSet);
   int Remove(char ch);
   /// Acts only for 0 <= nPos < length (never appends); returns the length
-  /// afterwards. Inserting NUL cuts the text at nPos.
+  /// afterwards. Inserting NUL cuts the text at nPos. The text inserted may
+  /// lie in this string's own text.
   int Insert(int nPos, char ch);
   int Insert(int nPos, const char* psz);
 
   /// @name Files
   /// Replaces the text by the file's bytes up to its first NUL. True when at
-  /// least one byte was read. An empty file empties the string and gives
-  /// false; any other failure gives false and leaves the string as it was.
+  /// least one byte was read. The capacity doubles only while it is below the
+  /// file's size, so the length may equal it. An empty file empties the
+  /// string and gives false; any other failure (no such file, a size that
+  /// cannot be told or is past 2^30 bytes, a read that brings nothing) gives
+  /// false and leaves the string as it was.
   bool LoadFromFile(const char* pszFileName);
   /// Writes exactly the text. False when the file cannot be opened, written,
   /// flushed or closed in full.
   bool SaveToFile(const char* pszFileName);
 
   /// @name HTML
-  /// Escapes < and > always; & and " unless bKeepAmpAndQuote, leaving an
-  /// ampersand that starts one of the listed entity references as it is.
+  /// Escapes < and > always; & and " unless bKeepAmpAndQuote. An ampersand
+  /// stays as it is when the characters up to the first semicolon after it
+  /// are exactly one of lt, gt, amp, quot, nbsp, reg, copy, ensp, emsp (case
+  /// matters), so applying it twice with the same flag changes nothing. The
+  /// capacity grows by doubling from the string's own.
   void MakeProperHtml(bool bKeepAmpAndQuote);
 
   /// @name Splitting
@@ -159,6 +190,8 @@ class COrvString {
   /// separator gives an empty first piece, two in a row an empty piece
   /// between them; a trailing one adds no empty piece. An empty text gives
   /// no piece; an empty separator (or NUL) gives the whole text as one.
+  /// Occurrences never overlap: the search resumes after each whole one.
+  /// This string and the separator may lie in an element of the list.
   void Split(const char* pszSeparator, COrvList<COrvString>& list);
   void Split(char chSeparator, COrvList<COrvString>& list);
 
@@ -170,6 +203,19 @@ class COrvString {
   // Appends n bytes of p (no NUL among them) by the doubling rule. p may lie
   // in the buffer; on bad_alloc the string is unchanged.
   void AppendText(const char* p, int n);
+  // operator+=(char) when the character is NUL or the buffer must grow.
+  COrvString& AppendChar(char ch);
+  // Puts pBuffer (nCapacity + 1 bytes, NUL at nLength) in place of the
+  // buffer and releases the old one.
+  void Adopt(char* pBuffer, int nCapacity, int nLength);
+  // This text followed by n bytes of p, in a string of the joins' capacity.
+  COrvString Joined(const char* p, int n) const;
+  // nCount bytes from nStart, in a string of a full copy's capacity.
+  COrvString Piece(int nStart, int nCount) const;
+  // Position of pszWhat at or after nStart (within the text), or -1.
+  int FindFrom(const char* pszWhat, int nStart) const;
+  // Puts n bytes of p before nPos by the editing capacity rule.
+  void InsertText(int nPos, const char* p, int n);
 
   char* m_pszBuffer;
   int m_nLength;

@@ -1,0 +1,293 @@
+// COrvString formatting, appends, joins, comparison and case conversion.
+#include "OrvString.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstring>
+#include <cwchar>
+#include <string>
+
+namespace {
+
+std::string Repeat(int n, char ch = 'a') { return std::string(static_cast<size_t>(n), ch); }
+
+void ExpectValid(const COrvString& s) {
+  ASSERT_NE(s.GetConstBuffer(), nullptr);
+  EXPECT_GE(s.GetCapacity(), 1);
+  EXPECT_LE(s.GetLength(), s.GetCapacity());
+  EXPECT_EQ(std::strlen(s.GetConstBuffer()), static_cast<size_t>(s.GetLength()));
+}
+
+// --- Format ------------------------------------------------------------------
+
+// Reaches VFormat, and lets a test pass the empty format without the
+// compiler's format check objecting.
+void FormatVia(COrvString& s, const char* pszFormat, ...) {
+  va_list args;
+  va_start(args, pszFormat);
+  s.VFormat(pszFormat, args);
+  va_end(args);
+}
+
+TEST(StringFormat, NullOrEmptyFormatEmptiesTheString) {
+  COrvString fromNull(Repeat(600).c_str());
+  COrvString fromEmpty(Repeat(600).c_str());
+  fromNull.Format(nullptr);
+  FormatVia(fromEmpty, "");
+  for (const COrvString* p : {&fromNull, &fromEmpty}) {
+    EXPECT_STREQ(*p, "");
+    EXPECT_EQ(p->GetCapacity(), 1024) << "emptying keeps the buffer";
+  }
+}
+
+TEST(StringFormat, OutputOfAnyLengthArrivesWholeWithTheAssignmentsCapacity) {
+  const struct { int nLength; long nCapacityBefore; int nCapacity; } kCases[] = {
+      {5, 256, 256},
+      // the last length that fits the first formatting buffer, and the first
+      // that does not
+      {2047, 256, 2048},
+      {2048, 256, 4096},
+      {2048, 8192, 8192},
+      {100000, 256, 131072},
+      // the assignment rule starts from this string's own capacity
+      {300, 100, 400},
+  };
+  for (const auto& c : kCases) {
+    COrvString s(c.nCapacityBefore);
+    const std::string text = Repeat(c.nLength - 2, 'x');
+    s.Format("<%s>", text.c_str());
+    EXPECT_EQ(s.GetLength(), c.nLength) << c.nLength;
+    EXPECT_EQ(s.GetCapacity(), c.nCapacity) << c.nLength;
+    EXPECT_EQ("<" + text + ">", s.GetConstBuffer());
+  }
+}
+
+TEST(StringFormat, ANulInTheOutputEndsTheText) {
+  COrvString s;
+  s.Format("ab%cde", 0);
+  EXPECT_STREQ(s, "ab");
+  EXPECT_EQ(s.GetLength(), 2);
+
+  // A long output cut short by a NUL is sized for the text that is kept.
+  const std::string tail = Repeat(5000, 'b');
+  s.Format("%s%c%s", Repeat(100).c_str(), 0, tail.c_str());
+  EXPECT_EQ(s.GetLength(), 100);
+  EXPECT_EQ(s.GetCapacity(), 256);
+  ExpectValid(s);
+}
+
+TEST(StringFormat, OwnTextAsArgumentIsReadBeforeItChanges) {
+  COrvString s("abc");
+  s.Format("%s-%s", s.GetConstBuffer(), s.GetConstBuffer());
+  EXPECT_STREQ(s, "abc-abc");
+
+  // Long enough for the text to be formatted into a new buffer.
+  const std::string text = Repeat(3000, 'q');
+  s = text.c_str();
+  s.Format("%s|%s", s.GetConstBuffer(), s.GetConstBuffer() + 2990);
+  EXPECT_EQ(text + "|" + Repeat(10, 'q'), s.GetConstBuffer());
+}
+
+TEST(StringFormat, AConversionThatAlwaysFailsGivesAnEmptyString) {
+  // A wide character that the default locale cannot encode.
+  COrvString s("old text");
+  s.Format("%lc", static_cast<wint_t>(0x100));
+  EXPECT_STREQ(s, "");
+  ExpectValid(s);
+}
+
+TEST(StringFormat, VFormatTakesAStartedList) {
+  COrvString s;
+  FormatVia(s, "%d %s %05.1f", -3, "x", 2.25);
+  EXPECT_STREQ(s, "-3 x 002.2");
+  // The same list is given whole to the second attempt.
+  FormatVia(s, "%d:%s", 7, Repeat(3000).c_str());
+  EXPECT_EQ("7:" + Repeat(3000), s.GetConstBuffer());
+}
+
+// --- appends -----------------------------------------------------------------
+
+TEST(StringAppend, GrowsWhenTheNewLengthReachesTheCapacity) {
+  const struct { int nLength; const char* pszAdded; int nCapacity; } kCases[] = {
+      {254, "x", 256},
+      {255, "x", 512},
+      {200, "0123456789", 256},
+      {250, "0123456789", 512},
+      {0, "", 256},
+  };
+  for (const auto& c : kCases) {
+    COrvString fromC(Repeat(c.nLength).c_str());
+    COrvString fromString(Repeat(c.nLength).c_str());
+    fromC += c.pszAdded;
+    fromString += COrvString(c.pszAdded);
+    const std::string expected = Repeat(c.nLength) + c.pszAdded;
+    for (const COrvString* p : {&fromC, &fromString}) {
+      EXPECT_EQ(expected, p->GetConstBuffer()) << c.nLength;
+      EXPECT_EQ(p->GetCapacity(), c.nCapacity) << c.nLength << " + " << c.pszAdded;
+      ExpectValid(*p);
+    }
+  }
+}
+
+TEST(StringAppend, CharacterFollowsTheSameGrowth) {
+  const struct { int nLength; int nCapacity; } kCases[] = {{254, 256}, {255, 512}, {0, 256}};
+  for (const auto& c : kCases) {
+    COrvString s(Repeat(c.nLength).c_str());
+    s += 'z';
+    EXPECT_EQ(Repeat(c.nLength) + "z", s.GetConstBuffer());
+    EXPECT_EQ(s.GetCapacity(), c.nCapacity) << c.nLength;
+  }
+}
+
+TEST(StringAppend, NulCharacterChangesNothing) {
+  COrvString s("ab");
+  const char* pBefore = s.GetConstBuffer();
+  s += '\0';
+  EXPECT_STREQ(s, "ab");
+  EXPECT_EQ(s.GetLength(), 2);
+  EXPECT_EQ(s.GetConstBuffer(), pBefore);
+
+  const COrvString joined = s + '\0';
+  EXPECT_STREQ(joined, "ab");
+  EXPECT_EQ(joined.GetCapacity(), 256);
+}
+
+TEST(StringAppend, RepeatedAppendsWriteAtTheEnd) {
+  COrvString s;
+  std::string expected;
+  for (int i = 0; i < 3000; ++i) {
+    const char ch = static_cast<char>('a' + i % 26);
+    s += ch;
+    s += "-";
+    expected += ch;
+    expected += '-';
+  }
+  EXPECT_EQ(expected, s.GetConstBuffer());
+  EXPECT_EQ(s.GetLength(), 6000);
+  EXPECT_EQ(s.GetCapacity(), 8192);
+}
+
+// Appending a string to itself, or a piece of its own buffer, in place and
+// across a growth of the buffer.
+TEST(StringAppend, OwnTextAppendsCorrectly) {
+  for (int nLength : {3, 200}) {
+    const std::string text = Repeat(nLength - 1) + "z";
+    COrvString s(text.c_str());
+    s += s;
+    EXPECT_EQ(text + text, s.GetConstBuffer()) << nLength;
+
+    COrvString t(text.c_str());
+    t += t.GetConstBuffer() + 1;
+    EXPECT_EQ(text + text.substr(1), t.GetConstBuffer()) << nLength;
+    ExpectValid(t);
+  }
+}
+
+TEST(StringAppend, NumbersAppendPlainDigits) {
+  const struct { unsigned long nValue; const char* pszDigits; } kCases[] = {
+      {0, "0"},
+      {42, "42"},
+      {ULONG_MAX, "18446744073709551615"},
+  };
+  for (const auto& c : kCases) {
+    COrvString s("n=");
+    COrvString& ref = (s += c.nValue);
+    EXPECT_EQ(&ref, &s);
+    EXPECT_EQ(std::string("n=") + c.pszDigits, s.GetConstBuffer());
+  }
+}
+
+// --- joins -------------------------------------------------------------------
+
+TEST(StringJoin, ReturnsTheTextFollowedByTheOperandAndLeavesThisAlone) {
+  COrvString s("ab");
+  COrvString other("cd");
+  const struct { COrvString result; const char* pszExpected; } kCases[] = {
+      {s + other, "abcd"},
+      {s + "xyz", "abxyz"},
+      {s + 'q', "abq"},
+      // the number join once changed this string and returned the digits alone
+      {s + 7UL, "ab7"},
+      {s + s, "abab"},
+  };
+  for (const auto& c : kCases) {
+    EXPECT_STREQ(c.result, c.pszExpected);
+    EXPECT_EQ(c.result.GetCapacity(), 256) << c.pszExpected;
+  }
+  EXPECT_STREQ(s, "ab");
+  EXPECT_EQ(s.GetLength(), 2);
+}
+
+TEST(StringJoin, ResultCapacityIsTheSmallestDoublingOf256AboveItsLength) {
+  const struct { int nLeft; int nRight; int nCapacity; } kCases[] = {
+      {100, 155, 256}, {100, 156, 512}, {600, 0, 1024}, {0, 1024, 2048},
+  };
+  for (const auto& c : kCases) {
+    COrvString left(c.nLeft * 4L);  // a large own capacity plays no part
+    left = Repeat(c.nLeft).c_str();
+    const COrvString joined = left + Repeat(c.nRight, 'b').c_str();
+    EXPECT_EQ(joined.GetLength(), c.nLeft + c.nRight);
+    EXPECT_EQ(joined.GetCapacity(), c.nCapacity) << c.nLeft << "+" << c.nRight;
+  }
+}
+
+// --- comparison and case -----------------------------------------------------
+
+TEST(StringCompare, EqualityIsByteForByte) {
+  const struct { const char* pszLeft; const char* pszRight; int nEqual; } kCases[] = {
+      {"", "", 1}, {"abc", "abc", 1}, {"abc", "ab", 0}, {"ab", "abc", 0}, {"abc", "ABC", 0},
+  };
+  for (const auto& c : kCases) {
+    COrvString left(c.pszLeft);
+    COrvString right(c.pszRight);
+    EXPECT_EQ(left == c.pszRight, c.nEqual) << c.pszLeft << " == " << c.pszRight;
+    EXPECT_EQ(left == right, c.nEqual) << c.pszLeft << " == " << c.pszRight;
+  }
+}
+
+int Sign(int n) { return (n > 0) - (n < 0); }
+
+TEST(StringCompare, OrderAndCaseFreeOrder) {
+  const struct { const char* pszLeft; const char* pszRight; int nCompare; int nNoCase; } kCases[] = {
+      {"abc", "abc", 0, 0},
+      {"ABC", "abc", -1, 0},
+      {"abc", "abd", -1, -1},
+      {"ab", "abc", -1, -1},
+      // the six characters between Z and a sort before every letter when case
+      // is ignored, since the letters are compared in lower case
+      {"A", "_", -1, 1},
+      {"[", "a", -1, -1},
+      // bytes above 127 sort after all others
+      {"\xe9", "z", 1, 1},
+  };
+  for (const auto& c : kCases) {
+    COrvString s(c.pszLeft);
+    EXPECT_EQ(Sign(s.Compare(c.pszRight)), c.nCompare) << c.pszLeft << " vs " << c.pszRight;
+    EXPECT_EQ(Sign(s.CompareNoCase(c.pszRight)), c.nNoCase) << c.pszLeft << " vs " << c.pszRight;
+    EXPECT_STREQ(s, c.pszLeft);
+  }
+}
+
+TEST(StringCompare, CompareFuncTellsCaseFreeEquality) {
+  const struct { const char* pszA; const char* pszB; int nEqual; } kCases[] = {
+      {"Hello", "hELLO", 1}, {"Hello", "Help", 0}, {"", "", 1}, {"a", "ab", 0}, {"_", "\x7f", 0},
+  };
+  for (const auto& c : kCases) {
+    const COrvString a(c.pszA);
+    const COrvString b(c.pszB);
+    EXPECT_EQ(COrvString::CompareFunc(a, b), c.nEqual) << c.pszA << " vs " << c.pszB;
+    EXPECT_STREQ(a, c.pszA);
+  }
+}
+
+TEST(StringCase, OnlyAsciiLettersChange) {
+  COrvString s("aZ09 _@[`{\xe9\xff\x80");
+  s.MakeUpper();
+  EXPECT_STREQ(s, "AZ09 _@[`{\xe9\xff\x80");
+  s.MakeLower();
+  EXPECT_STREQ(s, "az09 _@[`{\xe9\xff\x80");
+  EXPECT_EQ(s.GetLength(), 13);
+}
+
+}  // namespace
