@@ -14,9 +14,24 @@ namespace {
 // Both documents are read as an XSLT 1.0 processor reads them: entities
 // substituted, the DTD loaded for its default attributes, CDATA sections
 // merged into text; and never over the network. Documents that document()
-// loads get the same options.
+// loads get the same options. Short texts are kept inside their nodes
+// (XML_PARSE_COMPACT): one allocation less per text node, the same tree.
 constexpr int kParseOptions = XML_PARSE_NOENT | XML_PARSE_DTDLOAD | XML_PARSE_DTDATTR |
-                              XML_PARSE_NOCDATA | XML_PARSE_NONET;
+                              XML_PARSE_NOCDATA | XML_PARSE_NONET | XML_PARSE_COMPACT;
+
+// Reads the input into the stylesheet's dictionary, as libxslt reads the
+// documents that document() loads: a name the two share is stored once, and
+// the XPath name tests compare it by pointer.
+XmlPtr<xmlDoc> ReadInto(xmlDict* pDict, const char* pszPath) {
+  XmlPtr<xmlParserCtxt> pParser(xmlNewParserCtxt());
+  if (!pParser) return nullptr;
+  if (pDict) {
+    xmlDictFree(pParser->dict);
+    pParser->dict = pDict;
+    xmlDictReference(pDict);
+  }
+  return XmlPtr<xmlDoc>(xmlCtxtReadFile(pParser.get(), pszPath, nullptr, kParseOptions));
+}
 
 }  // namespace
 
@@ -34,7 +49,7 @@ RunStatus Processor::Run(const char* pszStylesheet, const char* pszInput, const 
   // Some compile errors still yield a stylesheet; it must not run.
   if (pStyle->errors != 0) return RunStatus::kStylesheetNotCompiled;
 
-  XmlPtr<xmlDoc> pInput(xmlReadFile(pszInput, nullptr, kParseOptions));
+  XmlPtr<xmlDoc> pInput(ReadInto(pStyle->dict, pszInput));
   if (!pInput) return RunStatus::kInputNotRead;
 
   XmlPtr<xmlDoc> pResult;

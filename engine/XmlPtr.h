@@ -4,6 +4,7 @@
 #ifndef QUILLON_ENGINE_XMLPTR_H
 #define QUILLON_ENGINE_XMLPTR_H
 
+#include <libxml/parser.h>
 #include <libxml/tree.h>
 #include <libxslt/security.h>
 #include <libxslt/transform.h>
@@ -15,6 +16,7 @@ namespace quillon {
 
 struct XmlDeleter {
   void operator()(xmlDoc* p) const { xmlFreeDoc(p); }
+  void operator()(xmlParserCtxt* p) const { xmlFreeParserCtxt(p); }
   void operator()(xsltStylesheet* p) const { xsltFreeStylesheet(p); }
   void operator()(xsltTransformContext* p) const { xsltFreeTransformContext(p); }
   void operator()(xsltSecurityPrefs* p) const { xsltFreeSecurityPrefs(p); }
