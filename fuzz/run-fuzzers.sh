@@ -23,9 +23,11 @@ for t in "${targets[@]}"; do
   work=$build/fuzz-work/$t
   log=$build/fuzz-work/$t.log
   mkdir -p "$work" "$corpus"
+  dict=()
+  [ -f "$root/fuzz/$t.dict" ] && dict=(-dict="$root/fuzz/$t.dict")
   echo "== $t for ${seconds}s (log: $log)"
   "$bin" -max_total_time="$seconds" -max_len=8192 -timeout=30 -rss_limit_mb=2560 \
-    -print_final_stats=1 -artifact_prefix="$corpus/" "$work" "$corpus" >"$log" 2>&1
+    -print_final_stats=1 -artifact_prefix="$corpus/" "${dict[@]}" "$work" "$corpus" >"$log" 2>&1
   status=$?
   grep -E '^#[0-9]+.*(DONE|INITED)|^stat::number_of_executed_units|^SUMMARY' "$log" || true
   if [ $status -ne 0 ]; then
