@@ -204,7 +204,7 @@ enum Op {
   kJoinChar, kJoinNumber, kFormat, kCompare, kCase, kLeft, kRight, kMid, kMidCount,
   kFindText, kFindTextFrom, kFindOwnSuffix, kFindChar, kFindCharFrom, kFindOneOf,
   kReverseFind, kLeftTrim, kRightTrim, kReverse, kReplace, kReplaceOwn, kRemoveSet,
-  kRemoveChar, kInsertChar, kInsertText, kInsertOwnSuffix, kSplit, kSplitChar, kEmpty,
+  kRemoveChar, kInsertChar, kInsertText, kInsertOwnSuffix, kEditToCapacity, kSplit, kSplitChar, kEmpty,
   kGetAt, kRebuild, kOpCount
 };
 
@@ -612,6 +612,33 @@ void RunOne(FuzzReader& in, Slot* slots) {
       }
       FUZZ_CHECK(got == static_cast<int>(m.text.size()), "%s at %d: returned %d, length %zu",
                  pszStep, nPos, got, m.text.size());
+      break;
+    }
+    case kEditToCapacity: {
+      // Replace and Insert keep the capacity while the new length is below
+      // it and take a power of two from it on: land exactly on it.
+      const int nGap = m.nCapacity - nLength;
+      if (nLength == 0 || nGap > 65536) break;
+      if (in.Below(2)) {
+        pszStep = "Insert up to the capacity";
+        const std::string t(static_cast<size_t>(nGap), 'i');
+        s.Insert(0, t.c_str());
+        m.nCapacity = PowerCapacity(m.nCapacity, nLength + nGap);
+        m.text.insert(0, t);
+      } else {
+        pszStep = "Replace up to the capacity";
+        // every occurrence of the first character grows by the same amount
+        const char ch = m.text[0];
+        const long long nFound = static_cast<long long>(std::count(m.text.begin(), m.text.end(), ch));
+        const long long nGrow = nGap / nFound + in.Below(2);
+        if (nGrow > 65536) break;
+        const std::string t(static_cast<size_t>(nGrow + 1), ch);
+        FUZZ_CHECK(s.Replace(std::string(1, ch).c_str(), t.c_str()) == nFound, "%s", pszStep);
+        std::string out;
+        for (char c : m.text) out += c == ch ? t : std::string(1, c);
+        m.nCapacity = PowerCapacity(m.nCapacity, static_cast<long long>(out.size()));
+        m.text = out;
+      }
       break;
     }
     case kSplit:

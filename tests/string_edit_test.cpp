@@ -57,6 +57,27 @@ TEST(StringTrim, KeepsTheBuffer) {
   EXPECT_EQ(s.GetCapacity(), 1024);
 }
 
+// Found by the string fuzz target: LeftTrim is an assignment of the
+// remainder, so a string whose length Insert brought up to its capacity
+// grows by the doubling rule even when there is nothing to trim.
+TEST(StringTrim, LeftTrimOfAFullStringGrowsItAsAnAssignment) {
+  const struct { std::string text; std::string trimmed; int nCapacity; } kCases[] = {
+      // 256 characters in capacity 256, nothing to trim: assigned, so 512
+      {Repeat(256), Repeat(256), 512},
+      // one space goes: 255 characters fit capacity 256
+      {" " + Repeat(255), Repeat(255), 256},
+  };
+  for (const auto& c : kCases) {
+    COrvString s(c.text.substr(1).c_str());
+    ASSERT_EQ(s.Insert(0, c.text[0]), 256);
+    ASSERT_EQ(s.GetCapacity(), 256);
+    s.LeftTrim();
+    EXPECT_EQ(c.trimmed, s.GetConstBuffer());
+    EXPECT_EQ(s.GetCapacity(), c.nCapacity) << c.text.size();
+    ExpectValid(s);
+  }
+}
+
 TEST(StringReverse, ReversesInPlace) {
   const struct { const char* pszText; const char* pszReversed; } kCases[] = {
       {"abc", "cba"}, {"", ""}, {"a", "a"}, {"ab\xe9", "\xe9" "ba"},

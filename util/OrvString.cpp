@@ -424,7 +424,9 @@ int COrvString::ReverseFind(char ch) {
 void COrvString::LeftTrim() {
   const char* pFirst = std::find_if_not(m_pszBuffer, m_pszBuffer + m_nLength, IsWhiteSpace);
   const int nSkip = static_cast<int>(pFirst - m_pszBuffer);
-  if (nSkip) SetText(pFirst, m_nLength - nSkip, m_nLength - nSkip);
+  // The remainder is assigned, also when nothing is skipped: a text that
+  // Insert or Replace left at its full capacity grows, as by any assignment.
+  if (nSkip || m_nLength >= m_nCapacity) SetText(pFirst, m_nLength - nSkip, m_nLength - nSkip);
 }
 
 void COrvString::RightTrim() {
