@@ -41,20 +41,24 @@ def main():
     rows = []
     for name, jsons in zip(args.pairs[0::2], args.pairs[1::2]):
         times = {"quillon": [], "xsltproc": []}
+        cpu = {"quillon": [], "xsltproc": []}  # (mean user+system, runs) per round
         for path in jsons.split(","):
             with open(path) as f:
                 for res in json.load(f)["results"]:
                     who = "quillon" if res["command"].startswith(args.quillon) else "xsltproc"
                     times[who].extend(res["times"])
+                    cpu[who].append((res["user"] + res["system"], len(res["times"])))
         q_med = statistics.median(times["quillon"])
         x_med = statistics.median(times["xsltproc"])
+        q_cpu, x_cpu = (sum(c * n for c, n in cpu[w]) / sum(n for _, n in cpu[w])
+                        for w in ("quillon", "xsltproc"))
         q_mem = peak_kb(os.path.join(args.scratch, name + ".quillon.time"))
         x_mem = peak_kb(os.path.join(args.scratch, name + ".xsltproc.time"))
-        rows.append((name, len(times["quillon"]), q_med, x_med, q_mem, x_mem))
+        rows.append((name, len(times["quillon"]), q_med, x_med, q_mem, x_mem, q_cpu, x_cpu))
 
     with open(os.path.join(args.scratch, "results.dat"), "w") as f:
         f.write("# workload quillon_s xsltproc_s quillon_mb xsltproc_mb time_ratio mem_ratio\n")
-        for name, _, q, x, qm, xm in rows:
+        for name, _, q, x, qm, xm, _, _ in rows:
             f.write("%s %.6f %.6f %.1f %.1f %.3f %.3f\n"
                     % (name, q, x, qm / 1024, xm / 1024, q / x, qm / xm))
 
@@ -69,16 +73,16 @@ def main():
         "",
         "Written by `bench/xslt-bench.sh`. Median wall time over all runs of "
         "alternating hyperfine rounds; peak memory is the maximum resident set "
-        "size of one run under `/usr/bin/time -v`. Both outputs were "
-        "byte-identical on every workload.",
+        "size of one run under `/usr/bin/time -v`; CPU time is the mean user plus "
+        "system time. Both outputs were byte-identical on every workload.",
         "",
         "| workload | runs each | quillon median | xsltproc median | time ratio "
-        "| quillon peak | xsltproc peak | memory ratio |",
-        "|---|---:|---:|---:|---:|---:|---:|---:|",
+        "| quillon peak | xsltproc peak | memory ratio | CPU time ratio |",
+        "|---|---:|---:|---:|---:|---:|---:|---:|---:|",
     ]
-    for name, n, q, x, qm, xm in rows:
-        lines.append("| %s | %d | %.4f s | %.4f s | %.2fx | %.1f MB | %.1f MB | %.2fx |"
-                     % (name, n, q, x, q / x, qm / 1024, xm / 1024, qm / xm))
+    for name, n, q, x, qm, xm, qc, xc in rows:
+        lines.append("| %s | %d | %.4f s | %.4f s | %.2fx | %.1f MB | %.1f MB | %.2fx | %.2fx |"
+                     % (name, n, q, x, q / x, qm / 1024, xm / 1024, qm / xm, qc / xc))
     lines += [
         "",
         "Machine: %s, %d cores, %s; %s; hyperfine %s."

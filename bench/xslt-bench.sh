@@ -26,18 +26,20 @@ docbook=/usr/share/xml/docbook/stylesheet/docbook-xsl/html/docbook.xsl
 [ -x "$quillon" ] || { echo "no quillon binary at $quillon (run make build)" >&2; exit 1; }
 
 mkdir -p "$scratch" "$results"
+: >"$scratch/hyperfine.log"
 gen_args=()
 for mb in $catalogs; do gen_args+=(--catalog-mb "$mb"); done
 echo "generating workloads in $scratch"
 python3 "$root/bench/gen_workloads.py" "$scratch" "${gen_args[@]}" --book-mb "$book_mb"
 
 # name, stylesheet, document, rounds, runs per round and program
-workloads=("tiny|$root/bench/tiny.xsl|$scratch/tiny.xml|10|10")
+# The machine may be shared: more rounds where runs are short.
+workloads=("tiny|$root/bench/tiny.xsl|$scratch/tiny.xml|10|20")
 for mb in $catalogs; do
-  if [ "$mb" -ge 50 ]; then rounds=3; runs=1; else rounds=4; runs=2; fi
+  if [ "$mb" -ge 50 ]; then rounds=5; runs=1; else rounds=6; runs=2; fi
   workloads+=("catalog-${mb}mb|$root/bench/catalog.xsl|$scratch/catalog-${mb}mb.xml|$rounds|$runs")
 done
-workloads+=("docbook-${book_mb}mb|$docbook|$scratch/book.xml|3|1")
+workloads+=("docbook-${book_mb}mb|$docbook|$scratch/book.xml|6|1")
 
 summary_args=()
 for w in "${workloads[@]}"; do
@@ -55,7 +57,7 @@ for w in "${workloads[@]}"; do
     cmp "$q_out" "$x_out" >&2 || true
     exit 1
   fi
-  echo "   outputs byte-identical ($(stat -c %s "$q_out") bytes)"
+  echo "   outputs byte-identical ($(stat -c %s "$q_out") bytes); timing $rounds rounds of $runs"
 
   q_cmd="$quillon -xsl $xsl -xml $xml -html $scratch/$name.quillon.run.html"
   x_cmd="xsltproc -o $scratch/$name.xsltproc.run.html $xsl $xml"
@@ -63,8 +65,9 @@ for w in "${workloads[@]}"; do
   for ((r = 1; r <= rounds; r++)); do
     json="$scratch/$name.round$r.json"
     if ((r % 2)); then first=$q_cmd; second=$x_cmd; else first=$x_cmd; second=$q_cmd; fi
+    # hyperfine's warnings about outliers go to the log with its report
     hyperfine -N --style basic --warmup $((r == 1 ? 1 : 0)) --runs "$runs" \
-      --export-json "$json" "$first" "$second" >/dev/null
+      --export-json "$json" "$first" "$second" >>"$scratch/hyperfine.log" 2>&1
     jsons+=("$json")
   done
   summary_args+=("$name" "$(IFS=,; echo "${jsons[*]}")")
