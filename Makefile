@@ -54,11 +54,13 @@ fuzz:
 	cmake --build $(FUZZ_BUILD) -j $(JOBS)
 	FUZZ_SECONDS=$(FUZZ_SECONDS) fuzz/run-fuzzers.sh $(FUZZ_BUILD)
 
-# Times quillon against xsltproc; writes bench/results.md and bench/results.png.
-bench-xslt: deps
+# Times quillon against xsltproc, both the static release program and a
+# build on the shared libraries that xsltproc uses; writes bench/results.md
+# and bench/results.png.
+bench-xslt: static
 	cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DQUILLON_BUILD_TESTS=OFF
 	cmake --build $(BENCH_BUILD) -j $(JOBS) --target quillon
-	bench/xslt-bench.sh $(BENCH_BUILD)/quillon
+	bench/xslt-bench.sh "quillon static=$(STATIC)/quillon" "quillon shared=$(BENCH_BUILD)/quillon"
 
 # Benchmarks want an optimised build of their own.
 bench: deps

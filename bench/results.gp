@@ -1,22 +1,28 @@
-# Draws the benchmark chart from summarize.py's data file.
-#   gnuplot -e "datafile='results.dat'; outfile='results.png'" results.gp
-set terminal pngcairo size 1100,460 font "sans,10"
+# Draws the benchmark chart from summarize.py's data file:
+#   gnuplot -e "datafile='results.dat'; outfile='results.png'; programs=3" results.gp
+# The data file has one row per workload: the medians of the `programs`
+# programs (xsltproc first), then their peak memory.
+set terminal pngcairo size 1200,480 font "sans,10"
 set output outfile
-set multiplot layout 1,2 title "quillon and xsltproc on the same workloads (lower is better)"
+set multiplot layout 1,2 title "quillon and xsltproc on the same workloads (lower is better; labels: ratio to xsltproc)"
 set style data histograms
 set style histogram clustered gap 1
 set style fill solid 0.85 border -1
 set boxwidth 0.9
 set logscale y
 set grid ytics
-set key top left
+set key top left noenhanced
 set xtics rotate by -20 noenhanced
+colours = "#a0aec0 #2b6cb0 #68d391 #f6ad55"
+w = 1.0 / (programs + 1)
 set title "median wall time (s)"
-plot datafile using 2:xtic(1) title "quillon" lc rgb "#2b6cb0", \
-     '' using 3 title "xsltproc" lc rgb "#a0aec0", \
-     '' using ($0 - 0.2):($2 * 1.25):(sprintf("%.2fx", $6)) with labels notitle
+plot for [i=1:programs] datafile using (column(i + 1)):xtic(1) title columnheader(i + 1) \
+       lc rgb word(colours, i), \
+     for [i=2:programs] datafile using ($0 + (i - (programs + 1) / 2.0) * w):(column(i + 1) * 1.3): \
+       (sprintf("%.2fx", column(i + 1) / column(2))) every ::1 with labels notitle font ",8"
 set title "peak memory (MB)"
-plot datafile using 4:xtic(1) title "quillon" lc rgb "#2b6cb0", \
-     '' using 5 title "xsltproc" lc rgb "#a0aec0", \
-     '' using ($0 - 0.2):($4 * 1.25):(sprintf("%.2fx", $7)) with labels notitle
+plot for [i=1:programs] datafile using (column(programs + i + 1)):xtic(1) \
+       title columnheader(programs + i + 1) lc rgb word(colours, i), \
+     for [i=2:programs] datafile using ($0 + (i - (programs + 1) / 2.0) * w):(column(programs + i + 1) * 1.3): \
+       (sprintf("%.2fx", column(programs + i + 1) / column(programs + 2))) every ::1 with labels notitle font ",8"
 unset multiplot

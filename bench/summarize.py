@@ -2,10 +2,12 @@
 """Turns the benchmark's hyperfine JSON and /usr/bin/time -v reports into a
 Markdown table (results.md) and a data file for the chart (results.dat).
 
-    summarize.py --quillon BIN --scratch DIR --results DIR NAME JSONS ...
+    summarize.py --program LABEL=BIN ... --scratch DIR --results DIR NAME JSONS ...
 
-NAME JSONS come in pairs: a workload's name and its comma-separated hyperfine
-exports. A run is attributed to quillon when its command starts with BIN.
+Each --program is one quillon build, in the order xslt-bench.sh numbered
+them (its peak memory is in NAME.q<i>.time). NAME JSONS come in pairs: a
+workload's name and its comma-separated hyperfine exports. A run belongs to
+the program whose path its command starts with; the rest are xsltproc's.
 """
 import argparse
 import json
@@ -32,61 +34,82 @@ def version(cmd):
 
 def main():
     ap = argparse.ArgumentParser()
-    ap.add_argument("--quillon", required=True)
+    ap.add_argument("--program", action="append", required=True)
     ap.add_argument("--scratch", required=True)
     ap.add_argument("--results", required=True)
     ap.add_argument("pairs", nargs="+")
     args = ap.parse_args()
+    programs = [tuple(p.split("=", 1)) for p in args.program]  # (label, path)
+    names = ["xsltproc"] + [label for label, _ in programs]
 
-    rows = []
+    def owner(command):
+        for label, path in programs:
+            if command.startswith(path + " "):
+                return label
+        return "xsltproc"
+
+    workloads = []
     for name, jsons in zip(args.pairs[0::2], args.pairs[1::2]):
-        times = {"quillon": [], "xsltproc": []}
-        cpu = {"quillon": [], "xsltproc": []}  # (mean user+system, runs) per round
+        times = {n: [] for n in names}
+        cpu = {n: [] for n in names}  # (mean user+system, runs) per round
         for path in jsons.split(","):
             with open(path) as f:
                 for res in json.load(f)["results"]:
-                    who = "quillon" if res["command"].startswith(args.quillon) else "xsltproc"
+                    who = owner(res["command"])
                     times[who].extend(res["times"])
                     cpu[who].append((res["user"] + res["system"], len(res["times"])))
-        q_med = statistics.median(times["quillon"])
-        x_med = statistics.median(times["xsltproc"])
-        q_cpu, x_cpu = (sum(c * n for c, n in cpu[w]) / sum(n for _, n in cpu[w])
-                        for w in ("quillon", "xsltproc"))
-        q_mem = peak_kb(os.path.join(args.scratch, name + ".quillon.time"))
-        x_mem = peak_kb(os.path.join(args.scratch, name + ".xsltproc.time"))
-        rows.append((name, len(times["quillon"]), q_med, x_med, q_mem, x_mem, q_cpu, x_cpu))
+        stats = {}
+        for i, n in enumerate(names):
+            report = name + (".xsltproc.time" if i == 0 else ".q%d.time" % (i - 1))
+            stats[n] = {
+                "runs": len(times[n]),
+                "median": statistics.median(times[n]),
+                "cpu": sum(c * k for c, k in cpu[n]) / sum(k for _, k in cpu[n]),
+                "peak": peak_kb(os.path.join(args.scratch, report)) / 1024,
+            }
+        workloads.append((name, stats))
 
     with open(os.path.join(args.scratch, "results.dat"), "w") as f:
-        f.write("# workload quillon_s xsltproc_s quillon_mb xsltproc_mb time_ratio mem_ratio\n")
-        for name, _, q, x, qm, xm, _, _ in rows:
-            f.write("%s %.6f %.6f %.1f %.1f %.3f %.3f\n"
-                    % (name, q, x, qm / 1024, xm / 1024, q / x, qm / xm))
+        # one row per workload: the medians, then the peaks, xsltproc first
+        f.write("workload " + " ".join('"%s"' % n for n in names) + " " +
+                " ".join('"%s"' % n for n in names) + "\n")
+        for name, stats in workloads:
+            f.write(name + " " + " ".join("%.6f" % stats[n]["median"] for n in names) + " " +
+                    " ".join("%.1f" % stats[n]["peak"] for n in names) + "\n")
 
-    cpu = "?"
+    cpu_model = "?"
     try:
         with open("/proc/cpuinfo") as f:
-            cpu = re.search(r"model name\s*: (.*)", f.read()).group(1)
+            cpu_model = re.search(r"model name\s*: (.*)", f.read()).group(1)
     except Exception:
         pass
     lines = [
         "# Transformation benchmark: quillon against xsltproc",
         "",
         "Written by `bench/xslt-bench.sh`. Median wall time over all runs of "
-        "alternating hyperfine rounds; peak memory is the maximum resident set "
-        "size of one run under `/usr/bin/time -v`; CPU time is the mean user plus "
-        "system time. Both outputs were byte-identical on every workload.",
+        "hyperfine rounds whose order rotates; CPU time is the mean user plus "
+        "system time; peak memory is the maximum resident set size of one run "
+        "under `/usr/bin/time -v`. Ratios are to xsltproc. Every output was "
+        "byte-identical to xsltproc's.",
         "",
-        "| workload | runs each | quillon median | xsltproc median | time ratio "
-        "| quillon peak | xsltproc peak | memory ratio | CPU time ratio |",
-        "|---|---:|---:|---:|---:|---:|---:|---:|---:|",
+        "| workload | program | runs | median wall | ratio | CPU time ratio "
+        "| peak memory | ratio |",
+        "|---|---|---:|---:|---:|---:|---:|---:|",
     ]
-    for name, n, q, x, qm, xm, qc, xc in rows:
-        lines.append("| %s | %d | %.4f s | %.4f s | %.2fx | %.1f MB | %.1f MB | %.2fx | %.2fx |"
-                     % (name, n, q, x, q / x, qm / 1024, xm / 1024, qm / xm, qc / xc))
+    for name, stats in workloads:
+        base = stats["xsltproc"]
+        for n in names:
+            s = stats[n]
+            lines.append("| %s | %s | %d | %.4f s | %.2fx | %.2fx | %.1f MB | %.2fx |" % (
+                name, n, s["runs"], s["median"], s["median"] / base["median"],
+                s["cpu"] / base["cpu"], s["peak"], s["peak"] / base["peak"]))
     lines += [
         "",
+        "Programs: " + "; ".join("%s = `%s`" % (label, os.path.relpath(path))
+                                 for label, path in programs) + ".",
+        "",
         "Machine: %s, %d cores, %s; %s; hyperfine %s."
-        % (cpu, os.cpu_count(), platform.platform(),
+        % (cpu_model, os.cpu_count(), platform.platform(),
            version(["xsltproc", "--version"]), version(["hyperfine", "--version"]).split()[-1]),
         "",
     ]
