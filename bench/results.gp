@@ -2,7 +2,7 @@
 #   gnuplot -e "datafile='results.dat'; outfile='results.png'; programs=3" results.gp
 # The data file has one row per workload: the medians of the `programs`
 # programs (xsltproc first), then their peak memory.
-set terminal pngcairo size 1200,480 font "sans,10"
+set terminal pngcairo size 1400,520 font "sans,10"
 set output outfile
 set multiplot layout 1,2 title "quillon and xsltproc on the same workloads (lower is better; labels: ratio to xsltproc)"
 set style data histograms
@@ -19,10 +19,10 @@ set title "median wall time (s)"
 plot for [i=1:programs] datafile using (column(i + 1)):xtic(1) title columnheader(i + 1) \
        lc rgb word(colours, i), \
      for [i=2:programs] datafile using ($0 + (i - (programs + 1) / 2.0) * w):(column(i + 1) * 1.3): \
-       (sprintf("%.2fx", column(i + 1) / column(2))) every ::1 with labels notitle font ",8"
+       (sprintf("%.2fx", column(i + 1) / column(2))) every ::1 with labels notitle font ",7"
 set title "peak memory (MB)"
 plot for [i=1:programs] datafile using (column(programs + i + 1)):xtic(1) \
        title columnheader(programs + i + 1) lc rgb word(colours, i), \
      for [i=2:programs] datafile using ($0 + (i - (programs + 1) / 2.0) * w):(column(programs + i + 1) * 1.3): \
-       (sprintf("%.2fx", column(programs + i + 1) / column(programs + 2))) every ::1 with labels notitle font ",8"
+       (sprintf("%.2fx", column(programs + i + 1) / column(programs + 2))) every ::1 with labels notitle font ",7"
 unset multiplot
