@@ -20,7 +20,9 @@ namespace {
 
 constexpr size_t kMaxInput = 4096;
 // Self-appends double a text; past this length only shrinking steps run.
-constexpr size_t kMaxModelLength = 1 << 20;
+// Far past every boundary the class has short of 2^30, small enough to keep
+// the run fast.
+constexpr size_t kMaxModelLength = 1 << 17;
 
 // ---------------------------------------------------------------------------
 // The model.
