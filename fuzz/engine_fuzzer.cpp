@@ -10,13 +10,13 @@
 // xsl:include, exsl:document), and the entity loader refuses every resource
 // but the two files, so DTDs and external entities load nothing. The
 // template depth limit is lowered so that runaway recursion ends quickly.
+#include <dirent.h>
 #include <libxml/parser.h>
 #include <libxml/xmlIO.h>
 #include <libxslt/security.h>
 #include <libxslt/transform.h>
 #include <libxslt/xsltInternals.h>
 #include <libxslt/xsltutils.h>
-#include <dirent.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -91,9 +91,9 @@ Sandbox& GetSandbox() {
 
   p->pPrefs.reset(xsltNewSecurityPrefs());
   FUZZ_CHECK(p->pPrefs != nullptr, "no security preferences");
-  for (xsltSecurityOption option : {XSLT_SECPREF_READ_FILE, XSLT_SECPREF_WRITE_FILE,
-                                    XSLT_SECPREF_CREATE_DIRECTORY, XSLT_SECPREF_READ_NETWORK,
-                                    XSLT_SECPREF_WRITE_NETWORK})
+  for (xsltSecurityOption option :
+       {XSLT_SECPREF_READ_FILE, XSLT_SECPREF_WRITE_FILE, XSLT_SECPREF_CREATE_DIRECTORY,
+        XSLT_SECPREF_READ_NETWORK, XSLT_SECPREF_WRITE_NETWORK})
     FUZZ_CHECK(xsltSetSecurityPrefs(p->pPrefs.get(), option, xsltSecurityForbid) == 0, "prefs");
   xsltSetDefaultSecurityPrefs(p->pPrefs.get());
 
@@ -126,9 +126,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize) {
 
   const quillon::RunStatus status =
       box.pProcessor->Run(box.stylesheet.c_str(), box.document.c_str(), "/dev/null");
-  FUZZ_CHECK(status >= quillon::RunStatus::kWritten &&
-                 status <= quillon::RunStatus::kOutputNotWritten,
-             "status %d", static_cast<int>(status));
+  FUZZ_CHECK(
+      status >= quillon::RunStatus::kWritten && status <= quillon::RunStatus::kOutputNotWritten,
+      "status %d", static_cast<int>(status));
   // Nothing the stylesheet did may have left a file beside the two.
   FUZZ_CHECK(CountEntries(box.folder) == 2, "a file was written in %s", box.folder.c_str());
   return 0;

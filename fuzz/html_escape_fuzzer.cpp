@@ -16,8 +16,8 @@ constexpr size_t kMaxInput = 1 << 16;
 // An ampersand stays when the characters up to the first semicolon after it
 // are exactly one of these names (case matters).
 bool StartsListedEntity(const std::string& text, size_t nAmp) {
-  static const char* const kNames[] = {"lt",   "gt",  "amp",  "quot", "nbsp",
-                                       "reg",  "copy", "ensp", "emsp"};
+  static const char* const kNames[] = {"lt",  "gt",   "amp",  "quot", "nbsp",
+                                       "reg", "copy", "ensp", "emsp"};
   const size_t nSemi = text.find(';', nAmp + 1);
   if (nSemi == std::string::npos) return false;
   const std::string name = text.substr(nAmp + 1, nSemi - nAmp - 1);
@@ -57,8 +57,8 @@ void Check(const COrvString& s, const std::string& expected, int nCapacity, cons
                  std::memcmp(s.GetConstBuffer(), expected.data(), expected.size()) == 0,
              "%s: got \"%.200s\", expected \"%.200s\"", pszStep, s.GetConstBuffer(),
              expected.c_str());
-  FUZZ_CHECK(s.GetCapacity() == nCapacity, "%s: capacity %d, expected %d", pszStep,
-             s.GetCapacity(), nCapacity);
+  FUZZ_CHECK(s.GetCapacity() == nCapacity, "%s: capacity %d, expected %d", pszStep, s.GetCapacity(),
+             nCapacity);
 }
 
 }  // namespace

@@ -144,8 +144,7 @@ void CheckText(const COrvString& s, const std::string& text, const char* pszStep
              Shown(s.GetConstBuffer()).c_str(), s.GetLength(), Shown(text).c_str(), text.size());
 }
 
-void CheckString(const COrvString& s, const std::string& text, int nCapacity,
-                 const char* pszStep) {
+void CheckString(const COrvString& s, const std::string& text, int nCapacity, const char* pszStep) {
   CheckText(s, text, pszStep);
   FUZZ_CHECK(s.GetCapacity() == nCapacity, "%s: capacity %d, expected %d (length %zu)", pszStep,
              s.GetCapacity(), nCapacity, text.size());
@@ -176,9 +175,12 @@ int Position(FuzzReader& in, size_t nLength) {
   // Mostly inside the text, sometimes at or past either end.
   const int n = static_cast<int>(nLength);
   switch (in.Below(8)) {
-    case 0: return -1 - in.Below(3);
-    case 1: return n;
-    case 2: return n + 1 + in.Below(300);
+    case 0:
+      return -1 - in.Below(3);
+    case 1:
+      return n;
+    case 2:
+      return n + 1 + in.Below(300);
     default: {
       if (!n) return 0;
       const int nAt = in.Below(256) * n / 256;
@@ -201,13 +203,51 @@ struct Slot {
 };
 
 enum Op {
-  kAssign, kAssignOther, kAssignOwnSuffix, kAssignCount, kAppendText, kAppendOther,
-  kAppendSelf, kAppendOwnSuffix, kAppendChar, kAppendNumber, kJoinText, kJoinOther,
-  kJoinChar, kJoinNumber, kFormat, kCompare, kCase, kLeft, kRight, kMid, kMidCount,
-  kFindText, kFindTextFrom, kFindOwnSuffix, kFindChar, kFindCharFrom, kFindOneOf,
-  kReverseFind, kLeftTrim, kRightTrim, kReverse, kReplace, kReplaceOwn, kRemoveSet,
-  kRemoveChar, kInsertChar, kInsertText, kInsertOwnSuffix, kEditToCapacity, kSplit, kSplitChar, kEmpty,
-  kGetAt, kRebuild, kOpCount
+  kAssign,
+  kAssignOther,
+  kAssignOwnSuffix,
+  kAssignCount,
+  kAppendText,
+  kAppendOther,
+  kAppendSelf,
+  kAppendOwnSuffix,
+  kAppendChar,
+  kAppendNumber,
+  kJoinText,
+  kJoinOther,
+  kJoinChar,
+  kJoinNumber,
+  kFormat,
+  kCompare,
+  kCase,
+  kLeft,
+  kRight,
+  kMid,
+  kMidCount,
+  kFindText,
+  kFindTextFrom,
+  kFindOwnSuffix,
+  kFindChar,
+  kFindCharFrom,
+  kFindOneOf,
+  kReverseFind,
+  kLeftTrim,
+  kRightTrim,
+  kReverse,
+  kReplace,
+  kReplaceOwn,
+  kRemoveSet,
+  kRemoveChar,
+  kInsertChar,
+  kInsertText,
+  kInsertOwnSuffix,
+  kEditToCapacity,
+  kSplit,
+  kSplitChar,
+  kEmpty,
+  kGetAt,
+  kRebuild,
+  kOpCount
 };
 
 void RunOne(FuzzReader& in, Slot* slots) {
@@ -250,8 +290,8 @@ void RunOne(FuzzReader& in, Slot* slots) {
       const int nCount = static_cast<int>(src.size()) + in.Below(40) - 20;
       s.Assign(src.c_str(), nCount);
       const int nUsed = nCount < 0 ? 0 : nCount;
-      std::string expected = std::string(src.c_str(), std::min<size_t>(std::strlen(src.c_str()),
-                                                                       static_cast<size_t>(nUsed)));
+      std::string expected = std::string(
+          src.c_str(), std::min<size_t>(std::strlen(src.c_str()), static_cast<size_t>(nUsed)));
       m.nCapacity = Doubled(m.nCapacity, nUsed);
       m.text = expected;
       break;
@@ -311,7 +351,7 @@ void RunOne(FuzzReader& in, Slot* slots) {
       if (op == kJoinOther) operand = bSelf ? m.text : b.m.text;
       if (op == kJoinChar && ch) operand = std::string(1, ch);
       if (op == kJoinNumber) operand = std::to_string(nNumber);
-      pszStep = op == kJoinText ? "operator+(const char*)"
+      pszStep = op == kJoinText    ? "operator+(const char*)"
                 : op == kJoinOther ? "operator+(const COrvString&)"
                 : op == kJoinChar  ? "operator+(char)"
                                    : "operator+(unsigned long)";
@@ -329,7 +369,10 @@ void RunOne(FuzzReader& in, Slot* slots) {
       const std::string own = m.text;
       std::string expected;
       switch (in.Below(9)) {
-        case 0: CallFormat(s, "%s", t.c_str()); expected = ModelFormat("%s", t.c_str()); break;
+        case 0:
+          CallFormat(s, "%s", t.c_str());
+          expected = ModelFormat("%s", t.c_str());
+          break;
         case 1:
           CallFormat(s, "%s|%s", s.GetConstBuffer(), t.c_str());
           expected = ModelFormat("%s|%s", own.c_str(), t.c_str());
@@ -362,8 +405,12 @@ void RunOne(FuzzReader& in, Slot* slots) {
           expected = ModelFormat("%*d", w, 7);
           break;
         }
-        case 6: CallFormat(s, nullptr); break;
-        case 7: CallFormat(s, ""); break;
+        case 6:
+          CallFormat(s, nullptr);
+          break;
+        case 7:
+          CallFormat(s, "");
+          break;
         default: {
           const int p = in.Below(300);
           CallFormat(s, "%.*s", p, s.GetConstBuffer());
@@ -406,7 +453,7 @@ void RunOne(FuzzReader& in, Slot* slots) {
       // A rejected argument gives a default string (capacity 256); any
       // other result is cut from a full copy and keeps the copy's capacity.
       const int n = Position(in, m.text.size());
-      const int nCount = op != kMidCount ? 0
+      const int nCount = op != kMidCount    ? 0
                          : in.Below(8) == 0 ? -1 - in.Below(2)
                                             : in.Below(64) * (nLength + 1) / 64;
       bool bRejected;
@@ -415,14 +462,16 @@ void RunOne(FuzzReader& in, Slot* slots) {
         pszStep = op == kLeft ? "Left" : "Right";
         bRejected = n < 0;
         const int k = std::min(n, nLength);
-        if (!bRejected) expected = op == kLeft ? m.text.substr(0, static_cast<size_t>(k))
-                                               : m.text.substr(static_cast<size_t>(nLength - k));
+        if (!bRejected)
+          expected = op == kLeft ? m.text.substr(0, static_cast<size_t>(k))
+                                 : m.text.substr(static_cast<size_t>(nLength - k));
       } else {
         pszStep = op == kMid ? "Mid(start)" : "Mid(start, count)";
         bRejected = n < 0 || n > nLength || (op == kMidCount && nCount < 0);
         if (!bRejected)
-          expected = op == kMid ? m.text.substr(static_cast<size_t>(n))
-                                : m.text.substr(static_cast<size_t>(n), static_cast<size_t>(nCount));
+          expected = op == kMid
+                         ? m.text.substr(static_cast<size_t>(n))
+                         : m.text.substr(static_cast<size_t>(n), static_cast<size_t>(nCount));
       }
       const COrvString result = op == kLeft    ? s.Left(n)
                                 : op == kRight ? s.Right(n)
@@ -542,7 +591,8 @@ void RunOne(FuzzReader& in, Slot* slots) {
       std::string out;
       if (!pattern.empty()) {
         size_t nFound = 0;
-        for (size_t at = 0; (at = m.text.find(pattern, at)) != std::string::npos; at += pattern.size())
+        for (size_t at = 0; (at = m.text.find(pattern, at)) != std::string::npos;
+             at += pattern.size())
           ++nFound;
         if (m.text.size() + nFound * replacement.size() > 4 * kMaxModelLength) break;
         size_t start = 0;
@@ -553,9 +603,8 @@ void RunOne(FuzzReader& in, Slot* slots) {
         }
         out += m.text.substr(start);
       }
-      const int got = op == kReplace
-                          ? s.Replace(pattern.c_str(), replacement.c_str())
-                          : s.Replace(s.GetConstBuffer() + kp, s.GetConstBuffer() + kr);
+      const int got = op == kReplace ? s.Replace(pattern.c_str(), replacement.c_str())
+                                     : s.Replace(s.GetConstBuffer() + kp, s.GetConstBuffer() + kr);
       if (!pattern.empty()) {
         m.nCapacity = PowerCapacity(m.nCapacity, static_cast<long long>(out.size()));
         m.text = out;
@@ -596,7 +645,10 @@ void RunOne(FuzzReader& in, Slot* slots) {
       if (op == kInsertChar) {
         pszStep = "Insert(pos, char)";
         const char ch = Char(in);
-        if (ch) t = std::string(1, ch); else bCut = true;
+        if (ch)
+          t = std::string(1, ch);
+        else
+          bCut = true;
         got = s.Insert(nPos, ch);
       } else if (op == kInsertText) {
         pszStep = "Insert(pos, text)";
@@ -609,8 +661,10 @@ void RunOne(FuzzReader& in, Slot* slots) {
         got = s.Insert(nPos, s.GetConstBuffer() + k);
       }
       if (nPos >= 0 && nPos < nLength) {
-        m.nCapacity = PowerCapacity(m.nCapacity, nLength + (bCut ? 1 : static_cast<long long>(t.size())));
-        m.text = bCut ? m.text.substr(0, static_cast<size_t>(nPos)) : m.text.insert(static_cast<size_t>(nPos), t);
+        m.nCapacity =
+            PowerCapacity(m.nCapacity, nLength + (bCut ? 1 : static_cast<long long>(t.size())));
+        m.text = bCut ? m.text.substr(0, static_cast<size_t>(nPos))
+                      : m.text.insert(static_cast<size_t>(nPos), t);
       }
       FUZZ_CHECK(got == static_cast<int>(m.text.size()), "%s at %d: returned %d, length %zu",
                  pszStep, nPos, got, m.text.size());
@@ -631,7 +685,8 @@ void RunOne(FuzzReader& in, Slot* slots) {
         pszStep = "Replace up to the capacity";
         // every occurrence of the first character grows by the same amount
         const char ch = m.text[0];
-        const long long nFound = static_cast<long long>(std::count(m.text.begin(), m.text.end(), ch));
+        const long long nFound =
+            static_cast<long long>(std::count(m.text.begin(), m.text.end(), ch));
         const long long nGrow = nGap / nFound + in.Below(2);
         if (nGrow > 65536) break;
         const std::string t(static_cast<size_t>(nGrow + 1), ch);
@@ -663,8 +718,8 @@ void RunOne(FuzzReader& in, Slot* slots) {
       for (COrvList<COrvString>* p = list.m_pNext; p; p = p->m_pNext, ++i) {
         FUZZ_CHECK(i < expected.size(), "%s(\"%s\") of \"%s\": more than %zu pieces", pszStep,
                    Shown(sep).c_str(), Shown(m.text).c_str(), expected.size());
-        CheckString(p->m_data, expected[i], FreshCapacity(static_cast<long long>(expected[i].size())),
-                    pszStep);
+        CheckString(p->m_data, expected[i],
+                    FreshCapacity(static_cast<long long>(expected[i].size())), pszStep);
       }
       FUZZ_CHECK(i == expected.size(), "%s(\"%s\") of \"%s\": %zu pieces, expected %zu", pszStep,
                  Shown(sep).c_str(), Shown(m.text).c_str(), i, expected.size());

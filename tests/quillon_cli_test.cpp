@@ -88,8 +88,8 @@ mode_t ModeOf(const fs::path& path) {
 struct RunResult {
   std::string out;
   std::string err;
-  int nExit = -1;       // -1: killed by a signal (a crash, or the watchdog)
-  long nPeakKb = 0;     // the program's maximum resident set size
+  int nExit = -1;    // -1: killed by a signal (a crash, or the watchdog)
+  long nPeakKb = 0;  // the program's maximum resident set size
 };
 
 // Far above what any failing run here needs (the 50 MB value is read once),
@@ -383,13 +383,18 @@ TEST_F(QuillonTest, FailedRunsLeaveTheOutputAsItWas) {
       "<xsl:template match=\"/\"><xsl:call-template name=\"again\"/></xsl:template>"
       "<xsl:template name=\"again\"><x><xsl:call-template name=\"again\"/></x></xsl:template>");
   // Nine levels of ten references each: 10^9 expansions of "ha".
-  std::string kLaughs = "<!DOCTYPE x [<!ENTITY l0 \"ha\">";
-  for (int i = 1; i <= 9; ++i)
-    kLaughs += "<!ENTITY l" + std::to_string(i) + " \"" +
-               Repeated("&l" + std::to_string(i - 1) + ";", 10) + "\">";
-  kLaughs += "]>";
-  std::string kJunk;
-  for (int i = 0; i < 4096; ++i) kJunk += static_cast<char>((i * 7919 + 13) % 256);
+  const std::string kLaughs = [] {
+    std::string dtd = "<!DOCTYPE x [<!ENTITY l0 \"ha\">";
+    for (int i = 1; i <= 9; ++i)
+      dtd += "<!ENTITY l" + std::to_string(i) + " \"" +
+             Repeated("&l" + std::to_string(i - 1) + ";", 10) + "\">";
+    return dtd + "]>";
+  }();
+  const std::string kJunk = [] {
+    std::string bytes;
+    for (int i = 0; i < 4096; ++i) bytes += static_cast<char>((i * 7919 + 13) % 256);
+    return bytes;
+  }();
   const struct {
     const char* pszWhat;
     std::optional<std::string> xsl;  // none: no stylesheet file
@@ -417,21 +422,27 @@ TEST_F(QuillonTest, FailedRunsLeaveTheOutputAsItWas) {
       {"empty input", kCopyXsl, std::string(), "Document is empty"},
       {"empty stylesheet", std::string(), kCopyXml, "Document is empty"},
       {"binary junk", kCopyXsl, kJunk, "Start tag expected"},
-      {"truncated input", kCopyXsl, kCopyXml.substr(0, kCopyXml.size() / 2), "Couldn't find end of Start Tag"},
+      {"truncated input", kCopyXsl, kCopyXml.substr(0, kCopyXml.size() / 2),
+       "Couldn't find end of Start Tag"},
       {"undeclared entity", kCopyXsl, "<list>&nosuch;</list>", "Entity 'nosuch' not defined"},
       {"billion laughs", kCopyXsl, kLaughs + "<list>&l9;</list>", "entity reference loop"},
-      {"billion laughs in the stylesheet", kLaughs + kCopyXsl.substr(0, kCopyXsl.size() - 17) +
-           "<xsl:template match=\"x\">&l9;</xsl:template></xsl:stylesheet>", kCopyXml, "entity reference loop"},
+      {"billion laughs in the stylesheet",
+       kLaughs + Xsl("<xsl:template match=\"/\">&l9;</xsl:template>"), kCopyXml,
+       "entity reference loop"},
       {"quadratic blow-up", kCopyXsl,
        "<!DOCTYPE list [<!ENTITY e \"" + std::string(100000, 'x') + "\">]><list>" +
-           Repeated("&e;", 100000) + "</list>", "entity reference loop"},
-      {"100,000-deep nesting", kCopyXsl, Repeated("<a>", 100000) + Repeated("</a>", 100000), "Excessive depth in document"},
-      {"50 MB attribute value", kCopyXsl,
-       "<list a=\"" + std::string(50u << 20, 'v') + "\"/>", "AttValue length too long"},
+           Repeated("&e;", 100000) + "</list>",
+       "entity reference loop"},
+      {"100,000-deep nesting", kCopyXsl, Repeated("<a>", 100000) + Repeated("</a>", 100000),
+       "Excessive depth in document"},
+      {"50 MB attribute value", kCopyXsl, "<list a=\"" + std::string(50u << 20, 'v') + "\"/>",
+       "AttValue length too long"},
       {"UTF-16 declared, UTF-8 given", kCopyXsl,
-       "<?xml version=\"1.0\" encoding=\"UTF-16\"?>\n<list>one</list>", "labelled UTF-16 but has UTF-8 content"},
+       "<?xml version=\"1.0\" encoding=\"UTF-16\"?>\n<list>one</list>",
+       "labelled UTF-16 but has UTF-8 content"},
       {"UTF-8 declared, Latin-1 given", kCopyXsl,
-       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<list>caf\xe9</list>", "Input is not proper UTF-8"},
+       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<list>caf\xe9</list>",
+       "Input is not proper UTF-8"},
       {"unknown encoding", kCopyXsl,
        "<?xml version=\"1.0\" encoding=\"no-such-charset\"?>\n<list/>", "Unsupported encoding"},
   };
