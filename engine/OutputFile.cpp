@@ -83,9 +83,10 @@ bool WriteByRename(const std::string& target, const struct stat* pExisting,
   if (fd.Get() < 0) return false;
   bool bDone = writer(fd.Get());
   if (bDone && pExisting) bDone = ::fchmod(fd.Get(), pExisting->st_mode & 07777) == 0;
-  // Without the sync a crash soon after the rename could leave an empty file
-  // where the old one was.
-  if (bDone) bDone = ::fsync(fd.Get()) == 0;
+  // No fsync: what is promised is that a failed run leaves the target as it
+  // was, not durability across a power cut, and a sync per run would cost
+  // more than a small transformation itself (the file systems we run on
+  // already order a replacing rename after the file's data).
   bDone = fd.Close() && bDone;
   if (bDone) bDone = ::rename(temporary.c_str(), target.c_str()) == 0;
   if (!bDone) ::unlink(temporary.c_str());
