@@ -1,5 +1,6 @@
 // COrvString editing in place: trimming, Reverse, Replace, Remove, Insert.
 #include "OrvString.h"
+#include "string_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -7,16 +8,6 @@
 #include <string>
 
 namespace {
-
-std::string Repeat(int n, char ch = 'a') { return std::string(static_cast<size_t>(n), ch); }
-
-void ExpectValid(const COrvString& s) {
-  ASSERT_NE(s.GetConstBuffer(), nullptr);
-  EXPECT_GE(s.GetCapacity(), 1);
-  EXPECT_LE(s.GetLength(), s.GetCapacity());
-  EXPECT_EQ(std::strlen(s.GetConstBuffer()), static_cast<size_t>(s.GetLength()));
-}
-
 
 // --- trimming and reversal ---------------------------------------------------
 

@@ -1,5 +1,6 @@
 // COrvString loading from and saving to files.
 #include "OrvString.h"
+#include "string_test_support.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -13,8 +14,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string Repeat(int n, char ch = 'a') { return std::string(static_cast<size_t>(n), ch); }
 
 // A fresh folder for each test, removed afterwards.
 class StringFile : public ::testing::Test {

@@ -1,13 +1,12 @@
 // COrvString cutting (Left, Right, Mid) and searching.
 #include "OrvString.h"
+#include "string_test_support.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
 namespace {
-
-std::string Repeat(int n, char ch = 'a') { return std::string(static_cast<size_t>(n), ch); }
 
 // --- cutting -----------------------------------------------------------------
 
