@@ -1,6 +1,7 @@
 // Writing all or nothing when the writer itself fails part-way, which a
 // whole run cannot provoke on a regular file.
 #include "OutputFile.h"
+#include "temp_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -9,32 +10,17 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 
 namespace fs = std::filesystem;
 
 namespace {
 
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-class OutputFileTest : public ::testing::Test {
+class OutputFileTest : public TempFolderTest {
  protected:
-  void SetUp() override {
-    char szTemplate[] = "/tmp/quillon-output-XXXXXX";
-    ASSERT_NE(::mkdtemp(szTemplate), nullptr);
-    m_dir = szTemplate;
-  }
-  void TearDown() override { fs::remove_all(m_dir); }
   size_t Count() const {
-    return static_cast<size_t>(std::distance(fs::directory_iterator(m_dir), fs::directory_iterator()));
+    return static_cast<size_t>(std::distance(fs::directory_iterator(m_folder), fs::directory_iterator()));
   }
-  fs::path m_dir;
 };
 
 // Writes some bytes, then reports a failure, as a serialiser does when the
@@ -43,14 +29,14 @@ bool FailHalfWay(int nFd) { return ::write(nFd, "half", 4) == 4 && false; }
 bool WriteAll(int nFd) { return ::write(nFd, "whole", 5) == 5; }
 
 TEST_F(OutputFileTest, FailingWriterLeavesANewPathAbsent) {
-  const fs::path target = m_dir / "new.html";
+  const fs::path target = m_folder / "new.html";
   EXPECT_FALSE(quillon::WriteAllOrNothing(target.c_str(), FailHalfWay));
   EXPECT_FALSE(fs::exists(target));
   EXPECT_EQ(Count(), 0u);
 }
 
 TEST_F(OutputFileTest, FailingWriterLeavesAnExistingFileAsItWas) {
-  const fs::path target = m_dir / "old.html";
+  const fs::path target = m_folder / "old.html";
   std::ofstream(target) << "precious";
   EXPECT_FALSE(quillon::WriteAllOrNothing(target.c_str(), FailHalfWay));
   EXPECT_EQ(ReadFile(target), "precious");

@@ -1,5 +1,7 @@
 // The quillon program end to end: what it prints, how it exits, and what a
 // run leaves on disk. Each test runs the built program in a fresh folder.
+#include "temp_folder.h"
+
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
@@ -19,7 +21,6 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -67,17 +68,6 @@ const std::string kCopyXsl = Xsl(
 const std::string kCopyXml = "<?xml version=\"1.0\"?>\n<list><item>one</item></list>\n";
 const std::string kCopyHtml = "<html><body><list><item>one</item></list></body></html>\n";
 
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-void WriteFile(const fs::path& path, const std::string& text) {
-  std::ofstream out(path, std::ios::binary);
-  out << text;
-}
 
 mode_t ModeOf(const fs::path& path) {
   struct stat status {};
@@ -109,23 +99,20 @@ std::string Repeated(const std::string& text, size_t n) {
   return out;
 }
 
-class QuillonTest : public ::testing::Test {
+class QuillonTest : public TempFolderTest {
  protected:
   void SetUp() override {
-    char szTemplate[] = "/tmp/quillon-cli-XXXXXX";
-    ASSERT_NE(::mkdtemp(szTemplate), nullptr);
-    m_root = szTemplate;
-    m_work = m_root / "work";
+    TempFolderTest::SetUp();
+    m_work = m_folder / "work";
     fs::create_directory(m_work);
   }
-  void TearDown() override { fs::remove_all(m_root); }
 
   // Runs a program (found on PATH unless the name has a slash) in the work
   // folder with the given umask; captures standard output, standard error
   // and the exit status.
   RunResult RunProgram(std::vector<std::string> args, mode_t nUmask = 022) {
     RunResult result;
-    const fs::path errPath = m_root / "stderr";
+    const fs::path errPath = m_folder / "stderr";
     // Everything the child needs is ready before the fork: it only makes
     // system calls until it runs the program.
     std::vector<char*> argv;
@@ -184,7 +171,6 @@ class QuillonTest : public ::testing::Test {
     return names;
   }
 
-  fs::path m_root;
   fs::path m_work;
 };
 

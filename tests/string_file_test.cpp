@@ -1,6 +1,7 @@
 // COrvString loading from and saving to files.
 #include "OrvString.h"
 #include "string_test_support.h"
+#include "temp_folder.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -15,30 +16,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A fresh folder for each test, removed afterwards.
-class StringFile : public ::testing::Test {
+class StringFile : public TempFolderTest {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "quillon-file-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    m_folder = pattern;
-  }
-  void TearDown() override { fs::remove_all(m_folder); }
-
   std::string PathOf(const char* pszName) const { return (m_folder / pszName).string(); }
 
   std::string Write(const char* pszName, const std::string& bytes) const {
     const std::string path = PathOf(pszName);
-    std::ofstream(path, std::ios::binary) << bytes;
+    WriteFile(path, bytes);
     return path;
   }
-
-  static std::string Read(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
-
-  fs::path m_folder;
 };
 
 TEST_F(StringFile, NullNameTouchesNothing) {
@@ -117,7 +103,7 @@ TEST_F(StringFile, SaveWritesExactlyTheTextAndLoadsBack) {
   COrvString s(text.c_str());
   const std::string path = PathOf("round.txt");
   ASSERT_TRUE(s.SaveToFile(path.c_str()));
-  EXPECT_EQ(Read(path), text);
+  EXPECT_EQ(ReadFile(path), text);
 
   COrvString back;
   ASSERT_TRUE(back.LoadFromFile(path.c_str()));
