@@ -67,6 +67,9 @@ void ExplainFailure(const quillon::RunResult& result) {
                   ? " (quillon creates no folders)"
                   : "");
       break;
+    case quillon::RunStatus::kSideDocumentNotWritten:
+      fprintf(stderr, "quillon: cannot write side document '%s': %s\n", pszPath, reason.c_str());
+      break;
     default:
       fprintf(stderr, "quillon: %s: %s\n", pszPath, reason.c_str());
       break;

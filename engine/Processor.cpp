@@ -1,16 +1,15 @@
 #include "Processor.h"
 
+#include "DocumentFile.h"
 #include "OutputFile.h"
+#include "SideDocuments.h"
 #include "XmlPtr.h"
-
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <libxml/parser.h>
 #include <libxslt/transform.h>
 #include <libxslt/xsltutils.h>
 
-#include <cerrno>
+#include <string>
 
 namespace quillon {
 
@@ -27,7 +26,7 @@ constexpr int kParseOptions = XML_PARSE_NOENT | XML_PARSE_DTDLOAD | XML_PARSE_DT
 // Reads the input into the stylesheet's dictionary, as libxslt reads the
 // documents that document() loads: a name the two share is stored once, and
 // the XPath name tests compare it by pointer.
-XmlPtr<xmlDoc> ReadInto(xmlDict* pDict, const char* pszPath) {
+XmlPtr<xmlDoc> ReadInto(xmlDict* pDict, const char* pszPath, std::error_code& error) {
   XmlPtr<xmlParserCtxt> pParser(xmlNewParserCtxt());
   if (!pParser) return nullptr;
   if (pDict) {
@@ -35,16 +34,7 @@ XmlPtr<xmlDoc> ReadInto(xmlDict* pDict, const char* pszPath) {
     pParser->dict = pDict;
     xmlDictReference(pDict);
   }
-  return XmlPtr<xmlDoc>(xmlCtxtReadFile(pParser.get(), pszPath, nullptr, kParseOptions));
-}
-
-// Why a file cannot be opened for reading, or nothing when it can: the
-// parser reports a missing file only as a failed load.
-std::error_code OpenError(const char* pszPath) {
-  const int nFd = ::open(pszPath, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  if (nFd < 0) return std::error_code(errno, std::generic_category());
-  ::close(nFd);
-  return {};
+  return ReadDocumentFile(pParser.get(), pszPath, kParseOptions, error);
 }
 
 RunResult Ended(RunStatus status, const char* pszPath = "", std::error_code error = {}) {
@@ -55,10 +45,12 @@ RunResult Ended(RunStatus status, const char* pszPath = "", std::error_code erro
 
 // The one place where what the libraries report becomes a status.
 RunResult Processor::Run(const char* pszStylesheet, const char* pszInput, const char* pszOutput) {
+  std::error_code error;
   XmlPtr<xsltStylesheet> pStyle;
   {
-    XmlPtr<xmlDoc> pStyleDoc(xmlReadFile(pszStylesheet, nullptr, kParseOptions));
-    if (!pStyleDoc) return Ended(RunStatus::kStylesheetNotRead, pszStylesheet, OpenError(pszStylesheet));
+    XmlPtr<xmlParserCtxt> pParser(xmlNewParserCtxt());
+    XmlPtr<xmlDoc> pStyleDoc(ReadDocumentFile(pParser.get(), pszStylesheet, kParseOptions, error));
+    if (!pStyleDoc) return Ended(RunStatus::kStylesheetNotRead, pszStylesheet, error);
     pStyle.reset(xsltParseStylesheetDoc(pStyleDoc.get()));
     if (!pStyle) return Ended(RunStatus::kStylesheetNotCompiled);
     // The stylesheet owns its document from now on.
@@ -67,16 +59,21 @@ RunResult Processor::Run(const char* pszStylesheet, const char* pszInput, const 
   // Some compile errors still yield a stylesheet; it must not run.
   if (pStyle->errors != 0) return Ended(RunStatus::kStylesheetNotCompiled);
 
-  XmlPtr<xmlDoc> pInput(ReadInto(pStyle->dict, pszInput));
-  if (!pInput) return Ended(RunStatus::kInputNotRead, pszInput, OpenError(pszInput));
+  XmlPtr<xmlDoc> pInput(ReadInto(pStyle->dict, pszInput, error));
+  if (!pInput) return Ended(RunStatus::kInputNotRead, pszInput, error);
 
+  SideDocuments sideDocuments(pszOutput, pszInput, pszStylesheet);
   XmlPtr<xmlDoc> pResult;
   {
     XmlPtr<xsltTransformContext> pContext(xsltNewTransformContext(pStyle.get(), pInput.get()));
     if (!pContext) return Ended(RunStatus::kTransformFailed);
     xsltSetCtxtParseOptions(pContext.get(), kParseOptions);
-    pResult.reset(xsltApplyStylesheetUser(pStyle.get(), pInput.get(), nullptr, nullptr, nullptr,
-                                          pContext.get()));
+    pResult.reset(xsltApplyStylesheetUser(pStyle.get(), pInput.get(), nullptr,
+                                          sideDocuments.Base(), nullptr, pContext.get()));
+    // A side document that failed is named with its reason; the library
+    // does not always count it as an error.
+    if (const std::error_code sideError = sideDocuments.Error())
+      return Ended(RunStatus::kSideDocumentNotWritten, sideDocuments.FailedPath().c_str(), sideError);
     // An error or a stop (xsl:message with terminate="yes", recursion past
     // the depth limit) shows for certain only in the context's state; some
     // library versions still return a result tree after one.
@@ -85,10 +82,17 @@ RunResult Processor::Run(const char* pszStylesheet, const char* pszInput, const 
   }
 
   // The serialiser streams the tree straight to the file, so the output
-  // never exists twice in memory.
-  const std::error_code error = WriteAllOrNothing(pszOutput, [&](int nFd) {
+  // never exists twice in memory. The side documents go into place between
+  // the output's write and its rename, the last steps that can fail.
+  PreparedOutput output;
+  error = PrepareOutput(pszOutput, [&](int nFd) {
     return xsltSaveResultToFd(nFd, pResult.get(), pStyle.get()) >= 0;
-  });
+  }, output);
+  if (error) return Ended(RunStatus::kOutputNotWritten, pszOutput, error);
+  std::string failedSide;
+  error = sideDocuments.Commit(failedSide);
+  if (error) return Ended(RunStatus::kSideDocumentNotWritten, failedSide.c_str(), error);
+  error = output.Commit();
   if (error) return Ended(RunStatus::kOutputNotWritten, pszOutput, error);
   return Ended(RunStatus::kWritten);
 }

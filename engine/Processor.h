@@ -18,6 +18,7 @@ enum class RunStatus {
   kInputNotRead,           // missing, unreadable or not well-formed
   kTransformFailed,        // an error, xsl:message terminate="yes", or too deep a recursion
   kOutputNotWritten,       // the output location could not be written in full
+  kSideDocumentNotWritten,  // a document the stylesheet writes besides the output failed
 };
 
 // How a run ended. When the failure is quillon's own business (a file it
@@ -39,9 +40,13 @@ class Processor {
 
   // Reads the stylesheet and the input, transforms, and writes the result
   // with the stylesheet's xsl:output settings. The three names are file
-  // names used as given, relative to the working directory. Unless the
+  // names used as given, relative to the working directory. Documents that
+  // the stylesheet writes besides (exsl:document) resolve against the
+  // output's folder, or the working directory when the output is not a
+  // regular file, and are put in place together with the output. Unless the
   // result is kWritten, the output location is left as it was (see
-  // OutputFile.h for targets that are not regular files).
+  // OutputFile.h for targets that are not regular files) and no side
+  // document appears.
   RunResult Run(const char* pszStylesheet, const char* pszInput, const char* pszOutput);
 
  private:
