@@ -16,7 +16,7 @@ class EngineCategory : public std::error_category {
       case EngineError::kNotRegularFile:
         return "not a regular file";
       case EngineError::kOverwritesRunFile:
-        return "it is the output, the input or the stylesheet of this run";
+        return "it would overwrite this run's output, input or stylesheet";
       case EngineError::kOutsideRun:
         return "files are written only during a run";
     }

@@ -13,6 +13,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 
@@ -113,9 +114,15 @@ bool LocalPathOf(const char* pszName, std::string& path) {
 
 std::string BaseUriOf(const char* pszPath) {
   std::string name = pszPath;
+  // "a:b/d.xml" would read as a URI of scheme "a", and so would every
+  // reference resolved against it: such a name is made absolute.
   const std::string::size_type nColon = name.find(':');
-  if (nColon != std::string::npos && name.find('/') > nColon) name = "./" + name;
-  const XmlString pUri(reinterpret_cast<char*>(xmlPathToURI(reinterpret_cast<const xmlChar*>(name.c_str()))));
+  if (nColon != std::string::npos && name.find('/') > nColon) {
+    const std::unique_ptr<char, decltype(&std::free)> pCwd(::getcwd(nullptr, 0), &std::free);
+    if (pCwd) name = std::string(pCwd.get()) + (pCwd.get()[1] ? "/" : "") + name;
+  }
+  const XmlString pUri(
+      reinterpret_cast<char*>(xmlPathToURI(reinterpret_cast<const xmlChar*>(name.c_str()))));
   return pUri ? std::string(pUri.get()) : name;
 }
 

@@ -17,7 +17,7 @@ bool LocalPathOf(const char* pszName, std::string& path);
 
 // A file name as typed, made into the base URI that relative references
 // inside the file resolve against: characters that a URI cannot hold are
-// escaped, and a name whose first part holds a colon gets "./" in front so
+// escaped, and a name whose first part holds a colon is made absolute so
 // that it does not read as a scheme.
 std::string BaseUriOf(const char* pszPath);
 

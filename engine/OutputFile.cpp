@@ -152,6 +152,12 @@ std::error_code PrepareOutput(const char* pszPath, const DescriptorWriter& write
   return {};
 }
 
+bool IsWrittenDirectly(const char* pszPath) {
+  struct stat status;
+  return ::stat(pszPath, &status) == 0 &&
+         (!S_ISREG(status.st_mode) || StandardDescriptorOf(status) >= 0);
+}
+
 std::error_code WriteAllOrNothing(const char* pszPath, const DescriptorWriter& writer) {
   PreparedOutput prepared;
   if (const std::error_code error = PrepareOutput(pszPath, writer, prepared)) return error;

@@ -51,6 +51,11 @@ class PreparedOutput {
 std::error_code PrepareOutput(const char* pszPath, const DescriptorWriter& writer,
                               PreparedOutput& prepared);
 
+// Whether PrepareOutput writes pszPath directly rather than by a rename: an
+// existing path that is not a regular file, or the file that standard
+// output or standard error has open.
+bool IsWrittenDirectly(const char* pszPath);
+
 // PrepareOutput and Commit in one.
 std::error_code WriteAllOrNothing(const char* pszPath, const DescriptorWriter& writer);
 

@@ -2,6 +2,7 @@
 
 #include "EngineError.h"
 #include "LocalFiles.h"
+#include "OutputFile.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -77,12 +78,12 @@ SideDocuments::SideDocuments(const char* pszOutput, const char* pszInput,
   // libxslt resolves side documents against the name it is given as the
   // output, and checks at the end that it could write there, making a
   // missing folder; a run that writes into a missing folder fails anyway,
-  // so it gets no name, as does an output that is not a regular file.
+  // so it gets no name, nor does an output that is written directly
+  // (/dev/stdout's folder is no place for side documents).
   struct stat status;
   std::string folder, name;
   Split(pszOutput, folder, name);
-  const bool bOutputIsFile = ::stat(pszOutput, &status) != 0 || S_ISREG(status.st_mode);
-  if (*pszOutput && bOutputIsFile && ::stat(folder.c_str(), &status) == 0 &&
+  if (*pszOutput && !IsWrittenDirectly(pszOutput) && ::stat(folder.c_str(), &status) == 0 &&
       S_ISDIR(status.st_mode))
     m_base = BaseUriOf(pszOutput);
   s_pActive = this;
