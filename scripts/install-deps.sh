@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(cmake make g++ pkg-config libxml2-dev libxslt1-dev libgtest-dev
-          libbenchmark-dev xsltproc groff-base valgrind "$@")
+          libbenchmark-dev xsltproc docbook-xsl groff-base valgrind "$@")
 
 missing=()
 for p in "${packages[@]}"; do
