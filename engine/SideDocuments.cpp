@@ -8,7 +8,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <libxml/uri.h>
 #include <libxml/xmlIO.h>
+#include <libxml/xmlmemory.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -84,8 +86,15 @@ SideDocuments::SideDocuments(const char* pszOutput, const char* pszInput,
   std::string folder, name;
   Split(pszOutput, folder, name);
   if (*pszOutput && !IsWrittenDirectly(pszOutput) && ::stat(folder.c_str(), &status) == 0 &&
-      S_ISDIR(status.st_mode))
-    m_base = BaseUriOf(pszOutput);
+      S_ISDIR(status.st_mode)) {
+    // Every character but the slashes escaped, so that the URI names exactly
+    // that file: a '%' or a ':' in the name stays what it is.
+    xmlChar* pEscaped = xmlURIEscapeStr(reinterpret_cast<const xmlChar*>(pszOutput),
+                                        reinterpret_cast<const xmlChar*>("/"));
+    if (pEscaped) m_base = reinterpret_cast<const char*>(pEscaped);
+    xmlFree(pEscaped);
+    m_output = pszOutput;
+  }
   s_pActive = this;
 }
 
@@ -123,6 +132,8 @@ std::error_code SideDocuments::Commit(std::string& failedPath) {
 int SideDocuments::CheckWrite(xsltSecurityPrefsPtr, xsltTransformContextPtr, const char* pszPath) {
   SideDocuments* pSelf = s_pActive;
   if (!pSelf) return 0;
+  // libxslt's own last look at the output, under the name it was given.
+  if (!pSelf->m_output.empty() && pSelf->m_output == pszPath) return 1;
   // A new document begins: an open that failed under every spelling counts.
   pSelf->Error();
   std::string path;

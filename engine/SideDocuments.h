@@ -34,7 +34,8 @@ class SideDocuments {
 
   // What the transformation gets as its output file, the base that relative
   // side document names resolve against: the output's name as a URI, so
-  // they land in its folder; null (the working directory) when the output
+  // they land in its folder (libxslt checks at the end that this name may
+  // be written; CheckWrite lets it through); null (the working directory) when the output
   // is not a regular file or its folder is missing.
   const char* Base() const { return m_base.empty() ? nullptr : m_base.c_str(); }
 
@@ -72,7 +73,8 @@ class SideDocuments {
   std::vector<std::unique_ptr<Document>> m_documents;
   std::vector<std::string> m_createdFolders;  // in the order of creation
   std::vector<std::unique_ptr<Identity>> m_runFiles;  // output, input, stylesheet
-  std::string m_base;
+  std::string m_base;    // the output as a URI, or empty
+  std::string m_output;  // the output's name, when m_base is set
   std::string m_failedPath;
   std::error_code m_error;
   // A failed open that the library may still retry under another spelling

@@ -787,19 +787,32 @@ TEST_F(QuillonTest, TargetTheUserMayNotWriteIsRefused) {
 // exsl:document is part of the run: relative to the output's folder, put in
 // place with the output, and never instead of it.
 TEST_F(QuillonTest, SideDocumentsAreWrittenBesideTheOutput) {
-  Put("s.xsl", Xsl("<xsl:template match=\"/\">"
-                   "<exsl:document href=\"side.txt\" method=\"text\">side</exsl:document>"
-                   "<exsl:document href=\"new//deep/page.txt\" method=\"text\">deep</exsl:document>"
-                   "<main/></xsl:template>"));
-  Put("d.xml", kCopyXml);
-  fs::create_directory(Work("site"));
-  const RunResult r = Quillon({"-xsl", "s.xsl", "-xml", "d.xml", "-html", "site/index.html"});
-  EXPECT_EQ(r.out, Succeeded("site/index.html")) << r.err;
-  EXPECT_EQ(ReadFile(Work("site/side.txt")), "side");
-  EXPECT_EQ(ReadFile(Work("site/new/deep/page.txt")), "deep");
-  EXPECT_EQ(Tree(), (std::vector<std::string>{"d.xml", "s.xsl", "site", "site/index.html",
-                                              "site/new", "site/new/deep",
-                                              "site/new/deep/page.txt", "site/side.txt"}));
+  const struct {
+    std::string output, folder;
+  } kCases[] = {
+      {"site/index.html", "site"},
+      // the output name is a file name, not a URI, also as the base
+      {"my site/a:b%41.html", "my site"},
+  };
+  for (const auto& c : kCases) {
+    ClearWork();
+    Put("s.xsl", Xsl("<xsl:template match=\"/\">"
+                     "<exsl:document href=\"side.txt\" method=\"text\">side</exsl:document>"
+                     "<exsl:document href=\"new//deep/page.txt\" method=\"text\">deep"
+                     "</exsl:document><main/></xsl:template>"));
+    Put("d.xml", kCopyXml);
+    fs::create_directory(Work(c.folder));
+    const RunResult r = Quillon({"-xsl", "s.xsl", "-xml", "d.xml", "-html", c.output});
+    EXPECT_EQ(r.out, Succeeded(c.output)) << r.err;
+    EXPECT_EQ(ReadFile(Work(c.folder + "/side.txt")), "side") << c.output;
+    EXPECT_EQ(ReadFile(Work(c.folder + "/new/deep/page.txt")), "deep") << c.output;
+    std::vector<std::string> expected{"d.xml", "s.xsl"};
+    for (const char* pszName : {"", "/new", "/new/deep", "/new/deep/page.txt", "/side.txt"})
+      expected.push_back(c.folder + pszName);
+    expected.push_back(c.output);
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(Tree(), expected) << c.output;
+  }
 }
 
 TEST_F(QuillonTest, FailedRunsLeaveNoSideDocument) {
