@@ -22,8 +22,9 @@ enum class RunStatus {
 };
 
 // How a run ended. When the failure is quillon's own business (a file it
-// opens or writes), path names that file and error holds the system's
-// reason; otherwise both are empty and the libraries have said why.
+// opens or writes, a side document it refuses), path names that file and
+// error holds the system's reason or the engine's own (EngineError.h);
+// otherwise both are empty and the libraries have said why.
 struct RunResult {
   RunStatus status = RunStatus::kWritten;
   std::string path;

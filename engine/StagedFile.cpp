@@ -139,11 +139,11 @@ std::error_code StagedFile::Close() {
 std::error_code StagedFile::Commit(mode_t nMode) {
   if (!m_pSlot) return std::make_error_code(std::errc::bad_file_descriptor);
   std::error_code error;
-  if (m_nFd >= 0 && ::fchmod(m_nFd, nMode) != 0) error = LastError();
+  if (m_nFd >= 0 ? ::fchmod(m_nFd, nMode) != 0
+                 : ::fchmodat(m_nDirFd, m_temporary.c_str(), nMode, 0) != 0)
+    error = LastError();
   const std::error_code closeError = Close();
   if (!error) error = closeError;
-  if (!error && m_nFd < 0 && ::fchmodat(m_nDirFd, m_temporary.c_str(), nMode, 0) != 0)
-    error = LastError();
   if (!error && ::renameat(m_nDirFd, m_temporary.c_str(), m_nDirFd, m_name.c_str()) != 0)
     error = LastError();
   if (!error) m_temporary.clear();  // in place: nothing left to remove
