@@ -67,7 +67,9 @@ int OpenRegular(const std::string& path) {
 // The input handler's context is the descriptor plus one, so that it is
 // never null.
 void* ContextOf(int nFd) { return reinterpret_cast<void*>(static_cast<intptr_t>(nFd) + 1); }
-int DescriptorOf(void* pContext) { return static_cast<int>(reinterpret_cast<intptr_t>(pContext) - 1); }
+int DescriptorOf(void* pContext) {
+  return static_cast<int>(reinterpret_cast<intptr_t>(pContext) - 1);
+}
 
 int MatchAny(const char*) { return 1; }
 

@@ -73,7 +73,8 @@ RunResult Processor::Run(const char* pszStylesheet, const char* pszInput, const 
     // A side document that failed is named with its reason; the library
     // does not always count it as an error.
     if (const std::error_code sideError = sideDocuments.Error())
-      return Ended(RunStatus::kSideDocumentNotWritten, sideDocuments.FailedPath().c_str(), sideError);
+      return Ended(RunStatus::kSideDocumentNotWritten, sideDocuments.FailedPath().c_str(),
+                   sideError);
     // An error or a stop (xsl:message with terminate="yes", recursion past
     // the depth limit) shows for certain only in the context's state; some
     // library versions still return a result tree after one.

@@ -108,7 +108,9 @@ Leftovers LookAtTheFolder() {
   return leftovers;
 }
 
-void EmptyTheFolder() { ::nftw(g_pSandbox->folder.c_str(), RemoveLeftover, 16, FTW_DEPTH | FTW_PHYS); }
+void EmptyTheFolder() {
+  ::nftw(g_pSandbox->folder.c_str(), RemoveLeftover, 16, FTW_DEPTH | FTW_PHYS);
+}
 
 Sandbox& GetSandbox() {
   if (g_pSandbox) return *g_pSandbox;

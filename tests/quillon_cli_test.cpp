@@ -872,7 +872,8 @@ TEST_F(QuillonTest, FatalSignalsLeaveNoTemporaryFile) {
   Put("s.xsl", Xsl("<xsl:template match=\"/\">"
                    "<exsl:document href=\"side.txt\" method=\"text\"><xsl:value-of select=\".\"/>"
                    "</exsl:document><xsl:message>ready</xsl:message>"
-                   "<xsl:message><xsl:value-of select=\".\"/></xsl:message><main/></xsl:template>"));
+                   "<xsl:message><xsl:value-of select=\".\"/></xsl:message><main/>"
+                   "</xsl:template>"));
   Put("d.xml", "<list>" + std::string(256 * 1024, 'x') + "</list>");
   const std::vector<std::string> before = Entries();
   const struct {
@@ -912,7 +913,8 @@ TEST_F(QuillonTest, FatalSignalsLeaveNoTemporaryFile) {
       char buffer[256];
       ssize_t nRead;
       while (err.find("ready") == std::string::npos &&
-             ((nRead = ::read(errPipe[0], buffer, sizeof buffer)) > 0 || (nRead < 0 && errno == EINTR)))
+             ((nRead = ::read(errPipe[0], buffer, sizeof buffer)) > 0 ||
+              (nRead < 0 && errno == EINTR)))
         if (nRead > 0) err.append(buffer, static_cast<size_t>(nRead));
       EXPECT_NE(err.find("ready"), std::string::npos) << strsignal(c.nSignal) << ": " << err;
       if (c.nSignal == SIGPIPE)
@@ -991,7 +993,8 @@ TEST_F(QuillonTest, EscapedAddressesAndCatalogsConnectNowhere) {
 TEST_F(QuillonTest, CatalogMappedAddressesAreLocalReads) {
   Put("custom.xsl",
       "<xsl:stylesheet version=\"1.0\" xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\">\n"
-      "  <xsl:import href=\"http://docbook.sourceforge.net/release/xsl/current/html/docbook.xsl\"/>\n"
+      "  <xsl:import\n"
+      "    href=\"http://docbook.sourceforge.net/release/xsl/current/html/docbook.xsl\"/>\n"
       "  <xsl:param name=\"generate.toc\" select=\"''\"/>\n"
       "</xsl:stylesheet>\n");
   Put("article.xml",
