@@ -49,8 +49,8 @@ test: test-build asan-build
 	$(CTEST) --test-dir $(BUILD) --output-log $(BUILD)/ctest.log
 	$(ASAN_ENV) $(CTEST) --test-dir $(ASAN_BUILD) -LE 'valgrind|release|scripts'
 	@skipped=$$(sed -n 's/^[[:space:]]*[0-9]* - \([^ ]*\) (Skipped)$$/\1/p' $(BUILD)/ctest.log); \
-	 [ -z "$$skipped" ] || echo "Skipped: $$(echo $$skipped | sed 's/ /, /g')." \
-	   "\`make static package test\` builds what they check and runs them."
+	 [ -z "$$skipped" ] || echo "Skipped, for want of what they check: $$(echo $$skipped | sed 's/ /, /g')." \
+	   "\`make static package test\` builds it and runs them."
 
 test-build:
 	@scripts/install-deps.sh test
