@@ -42,11 +42,18 @@ for p in "${packages[@]}"; do
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
 
+# apt's own output goes to a log, shown only when it fails.
+log=$(mktemp "${TMPDIR:-/tmp}/install-deps.XXXXXX")
+trap 'rm -f "$log"' EXIT
 echo "installing: ${missing[*]}"
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo=sudo
 export DEBIAN_FRONTEND=noninteractive
 # Another apt run (an unattended upgrade, a second build) may hold dpkg's
 # lock for a while: wait for it rather than fail.
-$sudo apt-get -o DPkg::Lock::Timeout=600 update -qq
-$sudo apt-get -o DPkg::Lock::Timeout=600 install -y -qq "${missing[@]}"
+if ! { $sudo apt-get -o DPkg::Lock::Timeout=600 update -qq &&
+       $sudo apt-get -o DPkg::Lock::Timeout=600 install -y -qq "${missing[@]}"; } > "$log" 2>&1; then
+  tail -n 30 "$log" >&2
+  echo "install-deps: apt-get could not install: ${missing[*]}" >&2
+  exit 1
+fi
