@@ -24,7 +24,7 @@ enum ExitStatus {
   kExitBadCommandLine = 2,  // the command line was not accepted
 };
 
-const char* g_pszVersion = "1.0";
+const char* g_pszVersion = QUILLON_VERSION;
 COrvString g_szXSLFile;
 COrvString g_szXMLFile;
 COrvString g_szHTMLFile;
