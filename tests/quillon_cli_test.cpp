@@ -895,7 +895,9 @@ TEST_F(QuillonTest, FatalSignalsLeaveNoTemporaryFile) {
       if (nNull < 0 || ::dup2(nNull, 0) < 0 || ::dup2(nNull, 1) < 0 || ::dup2(errPipe[1], 2) < 0 ||
           ::chdir(m_work.c_str()) != 0)
         ::_exit(126);
-      ::signal(SIGPIPE, SIG_DFL);
+      // As from an interactive shell: a shell without job control starts
+      // background commands with SIGINT and SIGQUIT ignored.
+      for (const auto& other : kCases) ::signal(other.nSignal, SIG_DFL);
       const struct rlimit noCore {0, 0};
       ::setrlimit(RLIMIT_CORE, &noCore);
       if (c.bBySizeLimit) {
