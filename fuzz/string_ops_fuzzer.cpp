@@ -258,8 +258,8 @@ const char* AssignCount(Step& st) {
   st.s.Assign(src.c_str(), nCount);
   const int nUsed = nCount < 0 ? 0 : nCount;
   st.m.nCapacity = Doubled(st.m.nCapacity, nUsed);
-  st.m.text = std::string(
-      src.c_str(), std::min<size_t>(std::strlen(src.c_str()), static_cast<size_t>(nUsed)));
+  st.m.text = std::string(src.c_str(),
+                          std::min<size_t>(std::strlen(src.c_str()), static_cast<size_t>(nUsed)));
   return "Assign";
 }
 
@@ -453,8 +453,8 @@ void CheckCut(const COrvString& result, bool bRefused, const std::string& expect
               const char* pszStep, int n, int nCount, int nLength) {
   char szStep[64];
   std::snprintf(szStep, sizeof szStep, "%s(%d, %d) on length %d", pszStep, n, nCount, nLength);
-  CheckString(result, bRefused ? std::string() : expected,
-              bRefused ? 256 : FreshCapacity(nLength), szStep);
+  CheckString(result, bRefused ? std::string() : expected, bRefused ? 256 : FreshCapacity(nLength),
+              szStep);
 }
 
 const char* Left(Step& st) {
@@ -572,8 +572,8 @@ const char* FindOneOf(Step& st) {
 const char* ReverseFind(Step& st) {
   const char ch = Char(st.in);
   const int expected = ch ? Found(st.m.text.rfind(ch)) : st.nLength;
-  CheckCharSearch(static_cast<const COrvString&>(st.s).ReverseFind(ch), expected, "ReverseFind",
-                  ch, st.m.text);
+  CheckCharSearch(static_cast<const COrvString&>(st.s).ReverseFind(ch), expected, "ReverseFind", ch,
+                  st.m.text);
   return "ReverseFind";
 }
 
@@ -844,16 +844,20 @@ const char* Rebuild(Step& st) {
 // The operations in the order the input names them: a saved input keeps its
 // meaning only while this order stays, so new ones go at the end.
 using Operation = const char* (*)(Step&);
+// clang-format off
 constexpr Operation kOperations[] = {
-    AssignText,  AssignOther,     AssignOwnSuffix, AssignCount,  AppendText,      AppendOther,
-    AppendSelf,  AppendOwnSuffix, AppendChar,      AppendNumber, JoinText,        JoinOther,
-    JoinChar,    JoinNumber,      Format,          Compare,      ChangeCase,      Left,
-    Right,       Mid,             MidCount,        FindText,     FindTextFrom,    FindOwnSuffix,
-    FindChar,    FindCharFrom,    FindOneOf,       ReverseFind,  LeftTrim,        RightTrim,
-    Reverse,     Replace,         ReplaceOwn,      RemoveSet,    RemoveChar,      InsertChar,
-    InsertText,  InsertOwnSuffix, EditToCapacity,  SplitText,    SplitChar,       EmptyString,
-    GetAt,       Rebuild,
+    AssignText, AssignOther, AssignOwnSuffix, AssignCount,
+    AppendText, AppendOther, AppendSelf, AppendOwnSuffix, AppendChar, AppendNumber,
+    JoinText, JoinOther, JoinChar, JoinNumber,
+    Format, Compare, ChangeCase,
+    Left, Right, Mid, MidCount,
+    FindText, FindTextFrom, FindOwnSuffix, FindChar, FindCharFrom, FindOneOf, ReverseFind,
+    LeftTrim, RightTrim, Reverse, Replace, ReplaceOwn, RemoveSet, RemoveChar,
+    InsertChar, InsertText, InsertOwnSuffix, EditToCapacity,
+    SplitText, SplitChar,
+    EmptyString, GetAt, Rebuild,
 };
+// clang-format on
 constexpr int kOperationCount = static_cast<int>(std::size(kOperations));
 
 void RunOne(FuzzReader& in, Slot* slots) {

@@ -1,12 +1,11 @@
 // A null C string passed to COrvString as text is the empty text, for every
 // member that takes one.
-#include "OrvString.h"
-#include "string_test_support.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdarg>
-#include <functional>
+
+#include "OrvString.h"
+#include "string_test_support.h"
 
 namespace {
 
@@ -20,46 +19,51 @@ void FormatVia(COrvString& s, const char* pszFormat, ...) {
 
 int Sign(int n) { return (n > 0) - (n < 0); }
 
+using Text = const char*;
+
 struct NullCase {
   const char* pszMember;
   const char* pszStart;  // the text of the string the member is called on
-  // Calls the member with psz as its text argument; gives its result, or 0.
-  std::function<int(COrvString& s, const char* psz)> call;
+  // Calls the member with p as its text argument; gives its result, or 0.
+  int (*call)(COrvString& s, Text p);
   const char* pszText;  // the string's text afterwards
   int nResult;
 };
 
-// Members that once crashed on a null pointer are marked.
+int SplitCount(COrvString& s, Text p) {
+  COrvList<COrvString> list;
+  s.Split(p, list);
+  int nPieces = 0;
+  for (const COrvList<COrvString>* pNode = list.m_pNext; pNode; pNode = pNode->m_pNext) ++nPieces;
+  s = list.m_pNext->m_data;
+  return nPieces;
+}
+
+// clang-format off
 const NullCase kNullIsEmpty[] = {
-    {"COrvString(const char*)", "abc", [](COrvString& s, const char* psz) { s = COrvString(psz); return 0; }, "", 0},
-    {"operator=(const char*)", "abc", [](COrvString& s, const char* psz) { s = psz; return 0; }, "", 0},
-    {"Assign", "abc", [](COrvString& s, const char* psz) { s.Assign(psz, 3); return 0; }, "", 0},
-    {"VFormat", "abc", [](COrvString& s, const char* psz) { FormatVia(s, psz); return 0; }, "", 0},
-    // crashed
-    {"operator+=(const char*)", "abc", [](COrvString& s, const char* psz) { s += psz; return 0; }, "abc", 0},
-    {"operator+(const char*)", "abc", [](COrvString& s, const char* psz) { s = s + psz; return 0; }, "abc", 0},
-    {"operator==(string, text)", "", [](COrvString& s, const char* psz) { return s == psz; }, "", 1},
-    {"operator==(text, string)", "", [](COrvString& s, const char* psz) { return psz == s; }, "", 1},
-    {"operator!=(string, text)", "abc", [](COrvString& s, const char* psz) { return s != psz; }, "abc", 1},
-    {"operator!=(text, string)", "", [](COrvString& s, const char* psz) { return psz != s; }, "", 0},
-    {"Compare", "abc", [](COrvString& s, const char* psz) { return Sign(s.Compare(psz)); }, "abc", 1},
-    {"CompareNoCase", "", [](COrvString& s, const char* psz) { return s.CompareNoCase(psz); }, "", 0},
-    {"Find(text)", "abc", [](COrvString& s, const char* psz) { return s.Find(psz); }, "abc", 0},
-    {"Find(text, start)", "abc", [](COrvString& s, const char* psz) { return s.Find(psz, 2); }, "abc", 2},
-    {"Replace(pattern)", "abc", [](COrvString& s, const char* psz) { return s.Replace(psz, "x"); }, "abc", 0},
-    {"Replace(replacement)", "abcb", [](COrvString& s, const char* psz) { return s.Replace("b", psz); }, "ac", 2},
-    {"Remove(set)", "abc", [](COrvString& s, const char* psz) { return s.Remove(psz); }, "abc", 0},
-    {"Insert(position, text)", "abc", [](COrvString& s, const char* psz) { return s.Insert(1, psz); }, "abc", 3},
-    // not a crash: the separator went through a string built from it
-    {"Split(separator)", "a,b",
-     [](COrvString& s, const char* psz) {
-       COrvList<COrvString> list;
-       s.Split(psz, list);
-       s = list.m_pNext->m_data;
-       return list.m_pNext->m_pNext == nullptr ? 1 : 2;
-     },
-     "a,b", 1},
+    // null was already the empty text for these
+    {"COrvString(const char*)", "abc", [](COrvString& s, Text p) { s = COrvString(p); return 0; }, "", 0},
+    {"operator=(const char*)", "abc", [](COrvString& s, Text p) { s = p; return 0; }, "", 0},
+    {"Assign", "abc", [](COrvString& s, Text p) { s.Assign(p, 3); return 0; }, "", 0},
+    {"VFormat", "abc", [](COrvString& s, Text p) { FormatVia(s, p); return 0; }, "", 0},
+    {"Split(separator)", "a,b", SplitCount, "a,b", 1},
+    // these crashed on null
+    {"operator+=(const char*)", "abc", [](COrvString& s, Text p) { s += p; return 0; }, "abc", 0},
+    {"operator+(const char*)", "abc", [](COrvString& s, Text p) { s = s + p; return 0; }, "abc", 0},
+    {"operator==(string, text)", "", [](COrvString& s, Text p) { return s == p; }, "", 1},
+    {"operator==(text, string)", "", [](COrvString& s, Text p) { return p == s; }, "", 1},
+    {"operator!=(string, text)", "abc", [](COrvString& s, Text p) { return s != p; }, "abc", 1},
+    {"operator!=(text, string)", "", [](COrvString& s, Text p) { return p != s; }, "", 0},
+    {"Compare", "abc", [](COrvString& s, Text p) { return Sign(s.Compare(p)); }, "abc", 1},
+    {"CompareNoCase", "", [](COrvString& s, Text p) { return s.CompareNoCase(p); }, "", 0},
+    {"Find(text)", "abc", [](COrvString& s, Text p) { return s.Find(p); }, "abc", 0},
+    {"Find(text, start)", "abc", [](COrvString& s, Text p) { return s.Find(p, 2); }, "abc", 2},
+    {"Replace(pattern)", "abc", [](COrvString& s, Text p) { return s.Replace(p, "x"); }, "abc", 0},
+    {"Replace(replacement)", "abcb", [](COrvString& s, Text p) { return s.Replace("b", p); }, "ac", 2},
+    {"Remove(set)", "abc", [](COrvString& s, Text p) { return s.Remove(p); }, "abc", 0},
+    {"Insert(position, text)", "abc", [](COrvString& s, Text p) { return s.Insert(1, p); }, "abc", 3},
 };
+// clang-format on
 
 TEST(StringNull, NullTextIsTheEmptyText) {
   for (const auto& c : kNullIsEmpty) {

@@ -116,14 +116,16 @@ int CompareFolded(const char* pA, const char* pB) {
 // on every call, which costs more than the search when a short pattern
 // occurs often; a search for the first byte and a compare needs no set-up and
 // looks at most nPattern bytes per position, a small bound for a short one.
-const char* SearchAgain(const char* pFrom, const char* pEnd, const char* pPattern, size_t nPattern) {
+const char* SearchAgain(const char* pFrom, const char* pEnd, const char* pPattern,
+                        size_t nPattern) {
   constexpr size_t kShortPattern = 16;
   if (nPattern <= kShortPattern) {
     const std::string_view text(pFrom, static_cast<size_t>(pEnd - pFrom));
     const size_t nAt = text.find(std::string_view(pPattern, nPattern));
     return nAt == std::string_view::npos ? nullptr : pFrom + nAt;
   }
-  return static_cast<const char*>(memmem(pFrom, static_cast<size_t>(pEnd - pFrom), pPattern, nPattern));
+  return static_cast<const char*>(
+      memmem(pFrom, static_cast<size_t>(pEnd - pFrom), pPattern, nPattern));
 }
 
 }  // namespace
@@ -323,7 +325,9 @@ COrvString COrvString::operator+(const COrvString& other) const {
   return Joined(other.m_pszBuffer, other.m_nLength);
 }
 
-COrvString COrvString::operator+(const char* psz) const { return Joined(AsText(psz), TextLength(psz)); }
+COrvString COrvString::operator+(const char* psz) const {
+  return Joined(AsText(psz), TextLength(psz));
+}
 
 COrvString COrvString::operator+(char ch) const { return Joined(&ch, ch == '\0' ? 0 : 1); }
 
@@ -341,17 +345,25 @@ int COrvString::Equals(const COrvString& other) const {
              : 0;
 }
 
-int COrvString::Equals(const char* psz) const { return std::strcmp(m_pszBuffer, AsText(psz)) == 0 ? 1 : 0; }
+int COrvString::Equals(const char* psz) const {
+  return std::strcmp(m_pszBuffer, AsText(psz)) == 0 ? 1 : 0;
+}
 
-int COrvString::CompareNoCase(const char* psz) const { return CompareFolded(m_pszBuffer, AsText(psz)); }
+int COrvString::CompareNoCase(const char* psz) const {
+  return CompareFolded(m_pszBuffer, AsText(psz));
+}
 
 int COrvString::CompareFunc(const COrvString& a, const COrvString& b) {
   return a.m_nLength == b.m_nLength && CompareFolded(a.m_pszBuffer, b.m_pszBuffer) == 0 ? 1 : 0;
 }
 
-void COrvString::MakeUpper() { std::transform(m_pszBuffer, m_pszBuffer + m_nLength, m_pszBuffer, AsciiUpper); }
+void COrvString::MakeUpper() {
+  std::transform(m_pszBuffer, m_pszBuffer + m_nLength, m_pszBuffer, AsciiUpper);
+}
 
-void COrvString::MakeLower() { std::transform(m_pszBuffer, m_pszBuffer + m_nLength, m_pszBuffer, AsciiLower); }
+void COrvString::MakeLower() {
+  std::transform(m_pszBuffer, m_pszBuffer + m_nLength, m_pszBuffer, AsciiLower);
+}
 
 // --- cutting -----------------------------------------------------------------
 
@@ -479,7 +491,8 @@ int COrvString::Replace(const char* pszPattern, const char* pszReplacement) {
 int COrvString::Remove(const char* pszSet) {
   // The set is read once, before any byte moves, so it may lie in the text.
   bool abInSet[UCHAR_MAX + 1] = {};
-  for (const unsigned char* p = reinterpret_cast<const unsigned char*>(AsText(pszSet)); *p; ++p) abInSet[*p] = true;
+  for (const unsigned char* p = reinterpret_cast<const unsigned char*>(AsText(pszSet)); *p; ++p)
+    abInSet[*p] = true;
   char* pKept = std::remove_if(m_pszBuffer, m_pszBuffer + m_nLength,
                                [&](char ch) { return abInSet[static_cast<unsigned char>(ch)]; });
   const int nRemoved = static_cast<int>(m_pszBuffer + m_nLength - pKept);
@@ -578,7 +591,7 @@ namespace {
 // The entity references that an ampersand may start and stay as it is. The
 // longest name has four characters, so the semicolon that ends a reference
 // lies at most five characters after its ampersand.
-constexpr std::string_view kEntityNames[] = {"lt", "gt", "amp", "quot", "nbsp",
+constexpr std::string_view kEntityNames[] = {"lt",  "gt",   "amp",  "quot", "nbsp",
                                              "reg", "copy", "ensp", "emsp"};
 constexpr size_t kLongestEntityName = 4;
 
@@ -588,8 +601,10 @@ bool StartsListedReference(const char* pAfter, const char* pEnd) {
   const size_t nLook = std::min(static_cast<size_t>(pEnd - pAfter), kLongestEntityName + 1);
   const void* pSemicolon = std::memchr(pAfter, ';', nLook);
   if (!pSemicolon) return false;
-  const std::string_view name(pAfter, static_cast<size_t>(static_cast<const char*>(pSemicolon) - pAfter));
-  return std::find(std::begin(kEntityNames), std::end(kEntityNames), name) != std::end(kEntityNames);
+  const std::string_view name(pAfter,
+                              static_cast<size_t>(static_cast<const char*>(pSemicolon) - pAfter));
+  return std::find(std::begin(kEntityNames), std::end(kEntityNames), name) !=
+         std::end(kEntityNames);
 }
 
 }  // namespace
@@ -646,7 +661,8 @@ void COrvString::Split(const char* pszSeparator, COrvList<COrvString>& list) con
   const char* const pEnd = pStart + m_nLength;
   COrvString piece;
   if (nSeparator > 0) {
-    for (const char* pAt; (pAt = SearchAgain(pStart, pEnd, pszSep, nSeparator)); pStart = pAt + nSeparator) {
+    for (const char* pAt; (pAt = SearchAgain(pStart, pEnd, pszSep, nSeparator));
+         pStart = pAt + nSeparator) {
       piece.Assign(pStart, static_cast<int>(pAt - pStart));
       append(piece);
     }
