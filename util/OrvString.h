@@ -26,8 +26,9 @@
 //     appends (operator+=) keep the capacity while the new length is below
 //     it, and otherwise double it until it exceeds the new length: afterwards
 //     the length is strictly below the capacity. Assign sizes for its count
-//     even when the source is shorter; LeftTrim assigns what it keeps, so a
-//     string whose length equals its capacity grows though it got shorter.
+//     even when the source is shorter. LeftTrim assigns what it keeps also
+//     when it drops nothing, so a string whose length equals its capacity
+//     grows when it starts with no white space.
 //   - Replace and Insert put a new buffer in place whenever they act: the
 //     capacity stays while the new length is below it, otherwise it becomes
 //     the smallest power of two not below the new length.
