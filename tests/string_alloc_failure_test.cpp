@@ -1,14 +1,14 @@
 // COrvList::addtail and COrvString::Split when memory runs out. This program
 // replaces the global operator new, so that a test can make every
 // allocation fail from a chosen one on.
+#include "OrvString.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <new>
 #include <string>
 #include <vector>
-
-#include "OrvString.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
 // A null C string passed to COrvString as text is the empty text, for every
 // member that takes one.
+#include "OrvString.h"
+#include "string_test_support.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdarg>
-
-#include "OrvString.h"
-#include "string_test_support.h"
 
 namespace {
 
