@@ -302,6 +302,35 @@ TEST(StringCompare, OrderAndCaseFreeOrder) {
   }
 }
 
+std::string AsciiLowered(std::string text) {
+  for (char& ch : text)
+    if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
+  return text;
+}
+
+// Long texts are compared several bytes at a time: a difference, or a
+// character at the edge of the capital letters, at every place in and
+// around such a group must give what a comparison byte by byte gives.
+TEST(StringCompare, CaseFreeOrderOfLongTexts) {
+  const struct { const char* pszLeft; const char* pszRight; } kTails[] = {
+      {"Q", "q"}, {"Z", "z"}, {"@", "`"}, {"[", "{"}, {"\xc1", "\xe1"}, {"\xe1", "a"},
+      {"\xc1", "A"}, {"", "a"}, {"a", ""}, {"B", "a"},
+  };
+  for (int nPrefix : {0, 7, 8, 15, 16, 17, 23, 24, 31, 40}) {
+    std::string prefix;
+    for (int i = 0; i < nPrefix; ++i) prefix += "aBcDeFgHiJkLmNoPqRsTuVwXyZ"[i % 26];
+    for (const auto& c : kTails) {
+      const std::string left = prefix + c.pszLeft + "TaiL";
+      const std::string right = AsciiLowered(prefix) + c.pszRight + "tAIl";
+      const int nExpected = Sign(AsciiLowered(left).compare(AsciiLowered(right)));
+      const COrvString s(left.c_str());
+      EXPECT_EQ(Sign(s.CompareNoCase(right.c_str())), nExpected) << left << " vs " << right;
+      EXPECT_EQ(COrvString::CompareFunc(s, COrvString(right.c_str())), nExpected == 0 ? 1 : 0)
+          << left << " vs " << right;
+    }
+  }
+}
+
 TEST(StringCompare, CompareFuncTellsCaseFreeEquality) {
   const struct { const char* pszA; const char* pszB; int nEqual; } kCases[] = {
       {"Hello", "hELLO", 1}, {"Hello", "Help", 0}, {"", "", 1}, {"a", "ab", 0}, {"_", "\x7f", 0},

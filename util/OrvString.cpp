@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -101,13 +102,38 @@ struct Digits {
 char AsciiLower(char ch) { return ch >= 'A' && ch <= 'Z' ? static_cast<char>(ch - 'A' + 'a') : ch; }
 char AsciiUpper(char ch) { return ch >= 'a' && ch <= 'z' ? static_cast<char>(ch - 'a' + 'A') : ch; }
 
-// strcmp of the lower-case forms, bytes compared unsigned: what strcasecmp
-// gives in the C locale.
-int CompareFolded(const char* pA, const char* pB) {
-  for (;; ++pA, ++pB) {
-    const int nA = static_cast<unsigned char>(AsciiLower(*pA));
-    const int nB = static_cast<unsigned char>(AsciiLower(*pB));
-    if (nA != nB || nA == 0) return nA - nB;
+// The eight bytes of nWord with each ASCII capital letter made small. A
+// byte below 128 gets its high bit in nAtLeastA when it is at least 'A' and
+// in nAboveZ when it is above 'Z'; the additions never carry into the next
+// byte.
+uint64_t AsciiLowerWord(uint64_t nWord) {
+  constexpr uint64_t kEachByte = 0x0101010101010101;
+  const uint64_t nLow7 = nWord & (0x7f * kEachByte);
+  const uint64_t nAtLeastA = nLow7 + (0x80 - 'A') * kEachByte;
+  const uint64_t nAboveZ = nLow7 + (0x80 - 'Z' - 1) * kEachByte;
+  const uint64_t nCapital = nAtLeastA & ~nAboveZ & ~nWord & (0x80 * kEachByte);
+  return nWord | (nCapital >> 2);
+}
+
+// strcmp of the lower-case forms of two texts of nA and nB bytes (no NUL
+// within them, one after each), bytes compared unsigned: what strcasecmp
+// gives in the C locale. Eight bytes at a time up to the first difference,
+// as a long text costs a byte loop several times what strcasecmp takes.
+int CompareFolded(const char* pA, size_t nA, const char* pB, size_t nB) {
+  const size_t nBoth = std::min(nA, nB);
+  size_t i = 0;
+  for (; i + sizeof(uint64_t) <= nBoth; i += sizeof(uint64_t)) {
+    uint64_t nWordA;
+    uint64_t nWordB;
+    std::memcpy(&nWordA, pA + i, sizeof nWordA);
+    std::memcpy(&nWordB, pB + i, sizeof nWordB);
+    if (AsciiLowerWord(nWordA) != AsciiLowerWord(nWordB)) break;
+  }
+  // Ends at nBoth at the latest, where one text has its NUL.
+  for (;; ++i) {
+    const int nByteA = static_cast<unsigned char>(AsciiLower(pA[i]));
+    const int nByteB = static_cast<unsigned char>(AsciiLower(pB[i]));
+    if (nByteA != nByteB || nByteA == 0) return nByteA - nByteB;
   }
 }
 
@@ -350,11 +376,27 @@ int COrvString::Equals(const char* psz) const {
 }
 
 int COrvString::CompareNoCase(const char* psz) const {
-  return CompareFolded(m_pszBuffer, AsText(psz));
+  psz = AsText(psz);
+  // Texts mostly differ early: the first bytes one by one, so that a short
+  // comparison costs no length; the rest by CompareFolded, with the length
+  // of psz told only as far as this text could match it.
+  constexpr int kFirst = 16;
+  for (int i = 0; i < kFirst; ++i) {
+    const int nByteA = static_cast<unsigned char>(AsciiLower(m_pszBuffer[i]));
+    const int nByteB = static_cast<unsigned char>(AsciiLower(psz[i]));
+    if (nByteA != nByteB || nByteA == 0) return nByteA - nByteB;
+  }
+  // Both texts have kFirst bytes before their NUL.
+  const size_t nRest = static_cast<size_t>(m_nLength - kFirst);
+  return CompareFolded(m_pszBuffer + kFirst, nRest, psz + kFirst, strnlen(psz + kFirst, nRest + 1));
 }
 
 int COrvString::CompareFunc(const COrvString& a, const COrvString& b) {
-  return a.m_nLength == b.m_nLength && CompareFolded(a.m_pszBuffer, b.m_pszBuffer) == 0 ? 1 : 0;
+  const size_t nLength = static_cast<size_t>(a.m_nLength);
+  return a.m_nLength == b.m_nLength &&
+                 CompareFolded(a.m_pszBuffer, nLength, b.m_pszBuffer, nLength) == 0
+             ? 1
+             : 0;
 }
 
 void COrvString::MakeUpper() {
