@@ -211,7 +211,7 @@ class COrvString {
   void MakeProperHtml(bool bKeepAmpAndQuote);
 
   /// @name Splitting
-  /// Empties the list, then appends the pieces between separators. A leading
+  /// Replaces the list's elements by the pieces between separators. A leading
   /// separator gives an empty first piece, two in a row an empty piece
   /// between them; a trailing one adds no empty piece. An empty text gives
   /// no piece; an empty separator (or NUL) gives the whole text as one.
@@ -267,9 +267,9 @@ class COrvList {
   COrvList& operator=(const COrvList&) = delete;
   virtual ~COrvList() { removeall(); }
 
-  /// Appends a copy of data; returns the stored copy, never null. When memory
-  /// runs out (for the node or for the copy), throws std::bad_alloc and
-  /// leaves the list as it was.
+  /// Appends a copy of data; returns the stored copy, never null. When the
+  /// node or the copy cannot be made (std::bad_alloc, or what T's assignment
+  /// throws), the exception passes on and the list is left as it was.
   T* addtail(const T& data) {
     COrvList* pLast = this;
     while (pLast->m_pNext) pLast = pLast->m_pNext;
