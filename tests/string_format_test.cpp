@@ -4,8 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include <strings.h>
-
+#include <cctype>
 #include <climits>
 #include <clocale>
 #include <cstdlib>
@@ -357,9 +356,13 @@ class CtypeLocaleGuard {
 // letters (\xc9 and \xe9 are E with an acute accent); false when none is
 // installed.
 bool SetLatin1Locale() {
+  // tolower, not strcasecmp: the sanitizers replace strcasecmp by one of
+  // their own, which folds ASCII only. Read through volatile, or the
+  // compiler folds the call as in the C locale.
+  volatile int nCapitalE = 0xc9;
   for (const char* pszName : {"en_US.ISO-8859-1", "en_US.iso88591", "de_DE.ISO-8859-1",
                               "fr_FR.ISO-8859-1", "en_GB.ISO-8859-1", "en_US", "de_DE"}) {
-    if (std::setlocale(LC_CTYPE, pszName) && MB_CUR_MAX == 1 && strcasecmp("\xc9", "\xe9") == 0)
+    if (std::setlocale(LC_CTYPE, pszName) && MB_CUR_MAX == 1 && std::tolower(nCapitalE) == 0xe9)
       return true;
   }
   return false;
