@@ -14,6 +14,8 @@
 #include <cstdio>
 #include <initializer_list>
 #include <memory>
+#include <string>
+#include <system_error>
 
 // How the run ended, for scripts and build tools.
 enum ExitStatus {
@@ -22,7 +24,7 @@ enum ExitStatus {
   kExitBadCommandLine = 2,  // the command line was not accepted
 };
 
-const char* g_pszVersion = "1.0";
+const char* g_pszVersion = QUILLON_VERSION;
 COrvString g_szXSLFile;
 COrvString g_szXMLFile;
 COrvString g_szHTMLFile;
@@ -45,6 +47,32 @@ bool IsHelpRequest(int argc, char** argv) {
   return false;
 }
 
+// One line on standard error for a failure that quillon itself met (a file
+// it opens or writes); the libraries report the rest with file and line.
+void ExplainFailure(const quillon::RunResult& result) {
+  if (!result.error) return;
+  const char* pszPath = result.path.c_str();
+  const std::string reason = result.error.message();
+  switch (result.status) {
+    case quillon::RunStatus::kStylesheetNotRead:
+      fprintf(stderr, "quillon: cannot read stylesheet '%s': %s\n", pszPath, reason.c_str());
+      break;
+    case quillon::RunStatus::kInputNotRead:
+      fprintf(stderr, "quillon: cannot read input '%s': %s\n", pszPath, reason.c_str());
+      break;
+    case quillon::RunStatus::kOutputNotWritten:
+      fprintf(stderr, "quillon: cannot write '%s': %s%s\n", pszPath, reason.c_str(),
+              result.error == std::errc::no_such_file_or_directory &&
+                      result.path.find('/') != std::string::npos
+                  ? " (quillon creates no folders)"
+                  : "");
+      break;
+    default:
+      fprintf(stderr, "quillon: %s: %s\n", pszPath, reason.c_str());
+      break;
+  }
+}
+
 ExitStatus Transform() {
   std::unique_ptr<quillon::Situation> pSituation = quillon::Situation::Create();
   if (!pSituation) {
@@ -58,12 +86,14 @@ ExitStatus Transform() {
   }
   // The output may be this very stream (/dev/stdout): the banner goes first.
   fflush(stdout);
-  const bool bGenerated =
-      pProcessor->Run(g_szXSLFile, g_szXMLFile, g_szHTMLFile) == quillon::RunStatus::kWritten;
+  const quillon::RunResult result = pProcessor->Run(g_szXSLFile, g_szXMLFile, g_szHTMLFile);
+  const bool bGenerated = result.status == quillon::RunStatus::kWritten;
   if (bGenerated)
     printf("\nSUCCESS:%s has been generated...\n\n", static_cast<const char*>(g_szHTMLFile));
   else
     printf("\nHTML %s generation failed\n\n", static_cast<const char*>(g_szHTMLFile));
+  fflush(stdout);
+  if (!bGenerated) ExplainFailure(result);
   pProcessor.reset();
   pSituation.reset();
   return bGenerated ? kExitSuccess : kExitFailed;

@@ -3,9 +3,14 @@
 #include "OutputFile.h"
 #include "XmlPtr.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <libxml/parser.h>
 #include <libxslt/transform.h>
 #include <libxslt/xsltutils.h>
+
+#include <cerrno>
 
 namespace quillon {
 
@@ -33,29 +38,42 @@ XmlPtr<xmlDoc> ReadInto(xmlDict* pDict, const char* pszPath) {
   return XmlPtr<xmlDoc>(xmlCtxtReadFile(pParser.get(), pszPath, nullptr, kParseOptions));
 }
 
+// Why a file cannot be opened for reading, or nothing when it can: the
+// parser reports a missing file only as a failed load.
+std::error_code OpenError(const char* pszPath) {
+  const int nFd = ::open(pszPath, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (nFd < 0) return std::error_code(errno, std::generic_category());
+  ::close(nFd);
+  return {};
+}
+
+RunResult Ended(RunStatus status, const char* pszPath = "", std::error_code error = {}) {
+  return RunResult{status, pszPath, error};
+}
+
 }  // namespace
 
 // The one place where what the libraries report becomes a status.
-RunStatus Processor::Run(const char* pszStylesheet, const char* pszInput, const char* pszOutput) {
+RunResult Processor::Run(const char* pszStylesheet, const char* pszInput, const char* pszOutput) {
   XmlPtr<xsltStylesheet> pStyle;
   {
     XmlPtr<xmlDoc> pStyleDoc(xmlReadFile(pszStylesheet, nullptr, kParseOptions));
-    if (!pStyleDoc) return RunStatus::kStylesheetNotRead;
+    if (!pStyleDoc) return Ended(RunStatus::kStylesheetNotRead, pszStylesheet, OpenError(pszStylesheet));
     pStyle.reset(xsltParseStylesheetDoc(pStyleDoc.get()));
-    if (!pStyle) return RunStatus::kStylesheetNotCompiled;
+    if (!pStyle) return Ended(RunStatus::kStylesheetNotCompiled);
     // The stylesheet owns its document from now on.
     pStyleDoc.release();
   }
   // Some compile errors still yield a stylesheet; it must not run.
-  if (pStyle->errors != 0) return RunStatus::kStylesheetNotCompiled;
+  if (pStyle->errors != 0) return Ended(RunStatus::kStylesheetNotCompiled);
 
   XmlPtr<xmlDoc> pInput(ReadInto(pStyle->dict, pszInput));
-  if (!pInput) return RunStatus::kInputNotRead;
+  if (!pInput) return Ended(RunStatus::kInputNotRead, pszInput, OpenError(pszInput));
 
   XmlPtr<xmlDoc> pResult;
   {
     XmlPtr<xsltTransformContext> pContext(xsltNewTransformContext(pStyle.get(), pInput.get()));
-    if (!pContext) return RunStatus::kTransformFailed;
+    if (!pContext) return Ended(RunStatus::kTransformFailed);
     xsltSetCtxtParseOptions(pContext.get(), kParseOptions);
     pResult.reset(xsltApplyStylesheetUser(pStyle.get(), pInput.get(), nullptr, nullptr, nullptr,
                                           pContext.get()));
@@ -63,15 +81,16 @@ RunStatus Processor::Run(const char* pszStylesheet, const char* pszInput, const 
     // the depth limit) shows for certain only in the context's state; some
     // library versions still return a result tree after one.
     if (!pResult || pContext->state == XSLT_STATE_ERROR || pContext->state == XSLT_STATE_STOPPED)
-      return RunStatus::kTransformFailed;
+      return Ended(RunStatus::kTransformFailed);
   }
 
   // The serialiser streams the tree straight to the file, so the output
   // never exists twice in memory.
-  const bool bWritten = WriteAllOrNothing(pszOutput, [&](int nFd) {
+  const std::error_code error = WriteAllOrNothing(pszOutput, [&](int nFd) {
     return xsltSaveResultToFd(nFd, pResult.get(), pStyle.get()) >= 0;
   });
-  return bWritten ? RunStatus::kWritten : RunStatus::kOutputNotWritten;
+  if (error) return Ended(RunStatus::kOutputNotWritten, pszOutput, error);
+  return Ended(RunStatus::kWritten);
 }
 
 }  // namespace quillon

@@ -3,10 +3,14 @@
 #ifndef QUILLON_ENGINE_PROCESSOR_H
 #define QUILLON_ENGINE_PROCESSOR_H
 
+#include <string>
+#include <system_error>
+
 namespace quillon {
 
 // Why a run ended; only kWritten (zero) means the output was written. The
-// libraries print the details, with file and line, to standard error.
+// libraries print the details inside the documents, with file and line, to
+// standard error.
 enum class RunStatus {
   kWritten = 0,
   kStylesheetNotRead,      // missing, unreadable or not well-formed
@@ -14,6 +18,15 @@ enum class RunStatus {
   kInputNotRead,           // missing, unreadable or not well-formed
   kTransformFailed,        // an error, xsl:message terminate="yes", or too deep a recursion
   kOutputNotWritten,       // the output location could not be written in full
+};
+
+// How a run ended. When the failure is quillon's own business (a file it
+// opens or writes), path names that file and error holds the system's
+// reason; otherwise both are empty and the libraries have said why.
+struct RunResult {
+  RunStatus status = RunStatus::kWritten;
+  std::string path;
+  std::error_code error;
 };
 
 class Situation;
@@ -29,7 +42,7 @@ class Processor {
   // names used as given, relative to the working directory. Unless the
   // result is kWritten, the output location is left as it was (see
   // OutputFile.h for targets that are not regular files).
-  RunStatus Run(const char* pszStylesheet, const char* pszInput, const char* pszOutput);
+  RunResult Run(const char* pszStylesheet, const char* pszInput, const char* pszOutput);
 
  private:
   friend class Situation;

@@ -125,7 +125,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize) {
   WriteAll(box.document, pCut ? pCut + 1 : pData, nDocument);
 
   const quillon::RunStatus status =
-      box.pProcessor->Run(box.stylesheet.c_str(), box.document.c_str(), "/dev/null");
+      box.pProcessor->Run(box.stylesheet.c_str(), box.document.c_str(), "/dev/null").status;
   FUZZ_CHECK(
       status >= quillon::RunStatus::kWritten && status <= quillon::RunStatus::kOutputNotWritten,
       "status %d", static_cast<int>(status));
