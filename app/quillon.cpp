@@ -137,6 +137,13 @@ void ExplainFailure(const quillon::RunResult& result) {
     fprintf(stderr, "quillon: out of memory; the output was not written\n");
     return;
   }
+  if (result.status == quillon::RunStatus::kTransformStopped) {
+    // The stylesheet's own message, printed above, may not say so.
+    fprintf(stderr,
+            "quillon: the transformation was stopped (by xsl:message terminate=\"yes\", or at "
+            "the recursion limit)\n");
+    return;
+  }
   if (!result.error) return;
   const char* pszPath = result.path.c_str();
   const std::string reason = result.error.message();

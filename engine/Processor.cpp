@@ -229,8 +229,8 @@ RunResult Processor::Run(const char* pszStylesheet, const char* pszInput, const 
     // An error or a stop (xsl:message with terminate="yes", recursion past
     // the depth limit) shows for certain only in the context's state; some
     // library versions still return a result tree after one.
-    if (!m_pResult || pContext->state == XSLT_STATE_ERROR ||
-        pContext->state == XSLT_STATE_STOPPED)
+    if (pContext->state == XSLT_STATE_STOPPED) return Ended(RunStatus::kTransformStopped);
+    if (!m_pResult || pContext->state == XSLT_STATE_ERROR)
       return Ended(RunStatus::kTransformFailed);
   }
   if (OutOfMemory()) return Ended(RunStatus::kOutOfMemory);

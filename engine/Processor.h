@@ -19,7 +19,8 @@ enum class RunStatus {
   kStylesheetNotRead,      // missing, unreadable or not well-formed
   kStylesheetNotCompiled,  // well-formed, but not a valid stylesheet
   kInputNotRead,           // missing, unreadable or not well-formed
-  kTransformFailed,        // an error, xsl:message terminate="yes", or too deep a recursion
+  kTransformFailed,        // an error in the transformation
+  kTransformStopped,       // xsl:message terminate="yes", or recursion past the depth limit
   kOutputNotWritten,       // the output location could not be written in full
   kOutOfMemory,            // an allocation failed somewhere in the run
 };

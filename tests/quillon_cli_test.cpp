@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <libexslt/exsltconfig.h>
+#include <libxml/xmlversion.h>
+#include <libxslt/xsltconfig.h>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -46,6 +49,17 @@ const std::string kUsage =
     "quillon -xsl test.xsl -xml test.xml -html test.html\n\n";
 
 const std::string kInvalidOptions = "Invalid options supplied...see help\n";
+
+// The library versions this test was built against, which are the ones the
+// program runs with here.
+const std::string kVersions = [] {
+  const auto Dotted = [](long n) {
+    return std::to_string(n / 10000) + "." + std::to_string(n / 100 % 100) + "." +
+           std::to_string(n % 100);
+  };
+  return "quillon 1.0\nlibxml2 " + Dotted(LIBXML_VERSION) + ", libxslt " +
+         Dotted(LIBXSLT_VERSION) + ", libexslt " + Dotted(LIBEXSLT_VERSION) + "\n";
+}();
 
 std::string Succeeded(const std::string& output) {
   return kBanner + "\nSUCCESS:" + output + " has been generated...\n\n";
@@ -178,32 +192,50 @@ using Args = std::vector<std::string>;
 
 // --- the command line ------------------------------------------------------
 
+const std::string kOptionsAre =
+    "options are -xsl, -xml and -html, each followed by its value\n";
+
 TEST_F(QuillonTest, CommandLinesThatRunNothing) {
   struct Case {
     Args args;
     std::string after;  // what follows the banner
     int nExit;
+    std::string err;    // exactly what goes to standard error
   };
   const Case kCases[] = {
       // a single help word asks for the usage text, in any letter case
-      {{"-h"}, kUsage, 0},
-      {{"-?"}, kUsage, 0},
-      {{"--help"}, kUsage, 0},
-      {{"-H"}, kUsage, 0},
-      {{"--HeLp"}, kUsage, 0},
-      // any other count of arguments is refused with the usage text
-      {{}, kUsage, 2},
-      {{"-h", "-h"}, kUsage, 2},
-      {{"-help"}, kUsage, 2},
-      {{"-xsl", "a.xsl", "-xml", "a.xml", "-html"}, kUsage, 2},
-      {{"-xsl", "a.xsl", "-xml", "a.xml", "-html", "a.html", "extra"}, kUsage, 2},
+      {{"-h"}, kUsage, 0, ""},
+      {{"-?"}, kUsage, 0, ""},
+      {{"--help"}, kUsage, 0, ""},
+      {{"-H"}, kUsage, 0, ""},
+      {{"--HeLp"}, kUsage, 0, ""},
+      // so does --version, which names the versions on standard error
+      {{"--version"}, kUsage, 0, kVersions},
+      {{"--VERSION"}, kUsage, 0, kVersions},
+      // any other count of arguments is refused with the usage text and why
+      {{}, kUsage, 2, "quillon: no options given; " + kOptionsAre},
+      {{"-h", "-h"}, kUsage, 2, "quillon: unknown option '-h'; " + kOptionsAre},
+      {{"-help"}, kUsage, 2, "quillon: unknown option '-help'; " + kOptionsAre},
+      {{"--version", "x"}, kUsage, 2, "quillon: unknown option '--version'; " + kOptionsAre},
+      {{"-xsl", "a.xsl", "-xml", "a.xml", "-html"}, kUsage, 2,
+       "quillon: option -html is not followed by its value\n"},
+      {{"-xsl", "a.xsl", "-xml", "a.xml"}, kUsage, 2, "quillon: option -html is missing\n"},
+      {{"-xsl", "a.xsl", "-xml", "a.xml", "-html", "a.html", "extra"}, kUsage, 2,
+       "quillon: unknown option 'extra'; " + kOptionsAre},
       // six arguments with a word that is no option name, whole
-      {{"-xsl", "a.xsl", "-xml", "a.xml", "-out", "a.html"}, kUsage, 2},
-      {{"-xsl", "a.xsl", "-xmlx", "a.xml", "-html", "a.html"}, kUsage, 2},
-      {{"-xsl", "a.xsl", "-xml", "a.xml", "html", "a.html"}, kUsage, 2},
-      // a repeated option leaves another one missing
-      {{"-xsl", "a.xsl", "-XSL", "b.xsl", "-html", "a.html"}, kInvalidOptions, 2},
-      {{"-html", "a.html", "-xml", "a.xml", "-html", "b.html"}, kInvalidOptions, 2},
+      {{"--xsl=orders.xsl", "-xml", "a.xml", "-html", "a.html", "x"}, kUsage, 2,
+       "quillon: unknown option '--xsl=orders.xsl'; " + kOptionsAre},
+      {{"-xsl", "a.xsl", "-xml", "a.xml", "-out", "a.html"}, kUsage, 2,
+       "quillon: unknown option '-out'; " + kOptionsAre},
+      {{"-xsl", "a.xsl", "-xmlx", "a.xml", "-html", "a.html"}, kUsage, 2,
+       "quillon: unknown option '-xmlx'; " + kOptionsAre},
+      {{"-xsl", "a.xsl", "-xml", "a.xml", "html", "a.html"}, kUsage, 2,
+       "quillon: unknown option 'html'; " + kOptionsAre},
+      // a repeated option leaves another one missing; both are named
+      {{"-xsl", "a.xsl", "-XSL", "b.xsl", "-html", "a.html"}, kInvalidOptions, 2,
+       "quillon: option -xsl is given twice\nquillon: option -xml is missing\n"},
+      {{"-html", "a.html", "-xml", "a.xml", "-html", "b.html"}, kInvalidOptions, 2,
+       "quillon: option -html is given twice\nquillon: option -xsl is missing\n"},
   };
   for (const Case& c : kCases) {
     std::string line;
@@ -211,7 +243,7 @@ TEST_F(QuillonTest, CommandLinesThatRunNothing) {
     const RunResult r = Quillon(c.args);
     EXPECT_EQ(r.out, kBanner + c.after) << line;
     EXPECT_EQ(r.nExit, c.nExit) << line;
-    EXPECT_EQ(r.err, "") << line;
+    EXPECT_EQ(r.err, c.err) << line;
     EXPECT_TRUE(Entries().empty()) << line;
   }
 }
@@ -387,23 +419,35 @@ TEST_F(QuillonTest, FailedRunsLeaveTheOutputAsItWas) {
     std::optional<std::string> xml;  // none: no input file
     const char* pszSays = "";        // part of the library's report
   } kCases[] = {
-      {"missing stylesheet", std::nullopt, kCopyXml},
-      {"missing input", kCopyXsl, std::nullopt},
-      {"stylesheet not well-formed", "<xsl:stylesheet", kCopyXml},
-      {"input not well-formed", kCopyXsl, "<list><item></list>"},
-      {"not a stylesheet", "<html/>", kCopyXml},
+      // quillon's own reason for a file it cannot read
+      {"missing stylesheet", std::nullopt, kCopyXml,
+       "quillon: cannot read stylesheet 's.xsl': No such file or directory\n"},
+      {"missing input", kCopyXsl, std::nullopt,
+       "quillon: cannot read input 'd.xml': No such file or directory\n"},
+      // the library's, with file and line
+      {"stylesheet not well-formed", "<xsl:stylesheet", kCopyXml, "s.xsl:1: parser error"},
+      {"input not well-formed", kCopyXsl, "<list><item></list>",
+       "d.xml:1: parser error : Opening and ending tag mismatch"},
+      {"not a stylesheet", "<html/>", kCopyXml,
+       "compilation error: file s.xsl line 1 element html"},
       {"stylesheet does not compile",
-       Xsl("<xsl:template match=\"/\"><xsl:value-of select=\"((\"/></xsl:template>"), kCopyXml},
+       Xsl("<xsl:template match=\"/\"><xsl:value-of select=\"((\"/></xsl:template>"), kCopyXml,
+       "compilation error: file s.xsl line 1 element value-of"},
       {"runtime error",
-       Xsl("<xsl:template match=\"/\"><xsl:element name=\"{'1bad'}\"/></xsl:template>"), kCopyXml},
+       Xsl("<xsl:template match=\"/\"><xsl:element name=\"{'1bad'}\"/></xsl:template>"), kCopyXml,
+       "runtime error: file s.xsl line 1 element element"},
       {"unknown function at run time",
        Xsl("<xsl:template match=\"/\"><xsl:value-of select=\"nosuch(1)\"/></xsl:template>"),
-       kCopyXml},
+       kCopyXml, "runtime error: file s.xsl line 1 element value-of"},
+      // a stop, which the stylesheet's own message may not make plain
       {"terminating message",
        Xsl("<xsl:template match=\"/\"><out>partial</out>"
            "<xsl:message terminate=\"yes\">stop</xsl:message></xsl:template>"),
-       kCopyXml},
-      {"endless recursion", kRecursion, kCopyXml},
+       kCopyXml, "stop\nquillon: the transformation was stopped"},
+      // the limit itself, not an option of another program's to raise it
+      {"endless recursion", kRecursion, kCopyXml,
+       "A potential infinite template recursion was detected.\n"
+       "The limit is 3000 nested template calls and variables/params.\n"},
       // hostile or broken input: each is stopped by the parser's own checks
       {"empty input", kCopyXsl, std::string(), "Document is empty"},
       {"empty stylesheet", std::string(), kCopyXml, "Document is empty"},
@@ -449,6 +493,7 @@ TEST_F(QuillonTest, FailedRunsLeaveTheOutputAsItWas) {
       EXPECT_EQ(r.nExit, 1) << what;
       EXPECT_NE(r.err, "") << what << ": the library says why";
       EXPECT_NE(r.err.find(c.pszSays), std::string::npos) << what << ": " << r.err.substr(0, 400);
+      EXPECT_EQ(r.err.find("--maxdepth"), std::string::npos) << what;
       EXPECT_EQ(Entries(), before) << what;
       // An expansion that the parser let through would take gigabytes.
       EXPECT_LT(r.nPeakKb, kPeakLimitKb) << what;
@@ -460,26 +505,202 @@ TEST_F(QuillonTest, FailedRunsLeaveTheOutputAsItWas) {
   }
 }
 
-TEST_F(QuillonTest, OutputThatCannotBeWrittenFails) {
+TEST_F(QuillonTest, OutputThatCannotBeWrittenFailsAndSaysWhy) {
   Put("s.xsl", kCopyXsl);
   Put("d.xml", kCopyXml);
   fs::create_directory(Work("folder"));
   fs::create_symlink("nowhere/x.html", Work("dangling.html"));
-  const char* const kTargets[] = {
-      "/dev/full",       // the error shows only when the bytes are written out
-      "folder",          // a directory
-      "missing/x.html",  // a missing directory is not created
-      "",                // no name at all
-      "dangling.html",   // a link to a file in a missing directory
+  fs::create_symlink("loop.html", Work("loop.html"));
+  const std::string kLongName(300, 'n');
+  const struct {
+    std::string target;
+    std::string reason;  // what follows "quillon: cannot write '<target>': "
+  } kCases[] = {
+      // the error shows only when the bytes are written out
+      {"/dev/full", "No space left on device"},
+      {"folder", "Is a directory"},
+      {"missing/x.html", "No such file or directory (quillon creates no folders)"},
+      {"", "No such file or directory (no file name was given)"},
+      {"dangling.html",
+       "No such file or directory (a symbolic link to a place that does not exist)"},
+      {"loop.html", "Too many levels of symbolic links"},
+      {kLongName, "File name too long"},
+      // a file system that takes no new files, even from root
+      {"/sys/x.html", "Permission denied"},
   };
   const std::vector<std::string> before = Entries();
-  for (const char* pszTarget : kTargets) {
-    const RunResult r = Quillon({"-xsl", "s.xsl", "-xml", "d.xml", "-html", pszTarget});
-    EXPECT_EQ(r.out, Failed(pszTarget)) << pszTarget;
-    EXPECT_EQ(r.nExit, 1) << pszTarget;
-    EXPECT_EQ(Entries(), before) << pszTarget;
-    EXPECT_TRUE(fs::is_empty(Work("folder"))) << pszTarget;
+  for (const auto& c : kCases) {
+    const RunResult r = Quillon({"-xsl", "s.xsl", "-xml", "d.xml", "-html", c.target});
+    EXPECT_EQ(r.out, Failed(c.target)) << c.target;
+    EXPECT_EQ(r.nExit, 1) << c.target;
+    const std::string line = "quillon: cannot write '" + c.target + "': " + c.reason + "\n";
+    EXPECT_NE(r.err.find(line), std::string::npos) << c.target << ": " << r.err;
+    EXPECT_EQ(Entries(), before) << c.target;
+    EXPECT_TRUE(fs::is_empty(Work("folder"))) << c.target;
   }
+}
+
+// Only a user without root's override sees a folder's permissions.
+TEST_F(QuillonTest, OutputInAFolderWithoutWritePermissionFails) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root writes into any folder";
+  Put("s.xsl", kCopyXsl);
+  Put("d.xml", kCopyXml);
+  fs::create_directory(Work("locked"));
+  ::chmod(Work("locked").c_str(), 0555);
+  const RunResult r = Quillon({"-xsl", "s.xsl", "-xml", "d.xml", "-html", "locked/x.html"});
+  ::chmod(Work("locked").c_str(), 0755);
+  EXPECT_EQ(r.nExit, 1);
+  EXPECT_NE(r.err.find("quillon: cannot write 'locked/x.html': Permission denied\n"),
+            std::string::npos)
+      << r.err;
+  EXPECT_TRUE(fs::is_empty(Work("locked")));
+}
+
+TEST_F(QuillonTest, InputsThatCannotBeReadSayWhy) {
+  Put("s.xsl", kCopyXsl);
+  Put("d.xml", kCopyXml);
+  fs::create_directory(Work("folder"));
+  const struct {
+    std::string xsl, xml, line;
+  } kCases[] = {
+      {"s.xsl", "ordrs.xml", "quillon: cannot read input 'ordrs.xml': No such file or directory\n"},
+      {"s.xsl", "folder", "quillon: cannot read input 'folder': Is a directory\n"},
+      {"s.xsl", "", "quillon: cannot read input '': No such file or directory\n"},
+      {"nosuch.xsl", "d.xml",
+       "quillon: cannot read stylesheet 'nosuch.xsl': No such file or directory\n"},
+      {"folder", "d.xml", "quillon: cannot read stylesheet 'folder': Is a directory\n"},
+  };
+  for (const auto& c : kCases) {
+    const RunResult r = Quillon({"-xsl", c.xsl, "-xml", c.xml, "-html", "out.html"});
+    EXPECT_EQ(r.out, Failed("out.html")) << c.line;
+    EXPECT_EQ(r.nExit, 1) << c.line;
+    EXPECT_NE(r.err.find(c.line), std::string::npos) << c.line << r.err;
+    EXPECT_FALSE(fs::exists(Work("out.html"))) << c.line;
+  }
+}
+
+// --- problems recovered from --------------------------------------------------
+
+// libxslt reports these as compilation errors yet makes the page, as the
+// reference processor does; quillon says so after the closing line.
+TEST_F(QuillonTest, RecoveredStylesheetProblemsAreCountedAfterTheRun) {
+  Put("d.xml", "<list><item>b</item><item>a</item></list>");
+  const std::string kEach =
+      "<xsl:template match=\"/\"><xsl:for-each select=\"//item\">%s<xsl:value-of select=\".\"/>"
+      "</xsl:for-each></xsl:template>";
+  const auto Sorted = [&](const std::string& sort) {
+    std::string body = kEach;
+    return Xsl(body.replace(body.find("%s"), 2, sort));
+  };
+  const std::string kRecovered =
+      " that were reported above and recovered from; the output was written\n";
+  const struct {
+    const char* pszWhat;
+    std::string xsl;
+    int nProblems;  // 0: a clean stylesheet, no such line
+  } kCases[] = {
+      {"clean", Sorted("<xsl:sort/>"), 0},
+      {"unknown output method", Xsl("<xsl:output method=\"bogus\"/><xsl:template match=\"/\">x</xsl:template>"), 1},
+      {"sort data-type", Sorted("<xsl:sort data-type=\"bogus\"/>"), 1},
+      {"sort order", Sorted("<xsl:sort order=\"up\"/>"), 1},
+      {"sort case-order", Sorted("<xsl:sort case-order=\"big\"/>"), 1},
+      {"unknown instruction", Xsl("<xsl:template match=\"/\"><xsl:bogus/>x</xsl:template>"), 1},
+      {"alias of an unbound prefix",
+       Xsl("<xsl:namespace-alias stylesheet-prefix=\"nope\" result-prefix=\"#default\"/>"
+           "<xsl:template match=\"/\">x</xsl:template>"), 1},
+      {"decimal-format twice",
+       Xsl("<xsl:decimal-format name=\"a\"/><xsl:decimal-format name=\"a\"/>"
+           "<xsl:template match=\"/\">x</xsl:template>"), 1},
+      {"bad child of an attribute-set",
+       Xsl("<xsl:attribute-set name=\"a\"><p/></xsl:attribute-set>"
+           "<xsl:template match=\"/\">x</xsl:template>"), 1},
+      // reported, but not counted by libxslt itself
+      {"number with a lang",
+       Xsl("<xsl:template match=\"/\"><xsl:number value=\"3\" lang=\"zz\"/></xsl:template>"), 1},
+      {"two at once",
+       Xsl("<xsl:output method=\"bogus\"/><xsl:decimal-format name=\"a\"/>"
+           "<xsl:decimal-format name=\"a\"/><xsl:template match=\"/\">x</xsl:template>"), 2},
+  };
+  for (const auto& c : kCases) {
+    Put("s.xsl", c.xsl);
+    const RunResult r = Quillon({"-xsl", "s.xsl", "-xml", "d.xml", "-html", "out.html"});
+    EXPECT_EQ(r.out, Succeeded("out.html")) << c.pszWhat;
+    EXPECT_EQ(r.nExit, 0) << c.pszWhat;
+    EXPECT_EQ(ReadFile(Work("out.html")), Reference(Work("s.xsl"), Work("d.xml"))) << c.pszWhat;
+    const std::string line =
+        c.nProblems == 0 ? std::string("quillon: the stylesheet had")
+        : c.nProblems == 1
+            ? "quillon: the stylesheet had 1 problem that was reported above and recovered from;"
+              " the output was written\n"
+            : "quillon: the stylesheet had " + std::to_string(c.nProblems) + " problems" + kRecovered;
+    if (c.nProblems == 0) {
+      EXPECT_EQ(r.err, "") << c.pszWhat;
+    } else {
+      // the last line, after the libraries' reports
+      ASSERT_GE(r.err.size(), line.size()) << c.pszWhat;
+      EXPECT_EQ(r.err.substr(r.err.size() - line.size()), line) << c.pszWhat << ": " << r.err;
+    }
+  }
+}
+
+// --- deep trees ----------------------------------------------------------------
+
+// Each call wraps the fragment it was given in sixty more elements and
+// passes it on, up to the library's own limit on nested calls: a fragment
+// 60 x 2,900 = 174,000 levels deep that xsl:copy-of then copies, one
+// recursion per level, far past what an 8 MB stack holds.
+TEST_F(QuillonTest, ACopyOfAVeryDeepFragmentSucceedsOrFailsCleanly) {
+  const std::string kWrap = Repeated("<a>", 60) + "<xsl:copy-of select=\"$t\"/>" + Repeated("</a>", 60);
+  Put("s.xsl",
+      Xsl("<xsl:output method=\"xml\"/>"
+          "<xsl:template match=\"/\"><xsl:call-template name=\"deep\">"
+          "<xsl:with-param name=\"n\" select=\"2900\"/></xsl:call-template></xsl:template>"
+          "<xsl:template name=\"deep\"><xsl:param name=\"n\"/><xsl:param name=\"t\"/>"
+          "<xsl:choose><xsl:when test=\"$n = 0\"><out><xsl:value-of select=\"count($t//a)\"/>"
+          "</out></xsl:when><xsl:otherwise><xsl:call-template name=\"deep\">"
+          "<xsl:with-param name=\"n\" select=\"$n - 1\"/><xsl:with-param name=\"t\">" + kWrap +
+          "</xsl:with-param></xsl:call-template></xsl:otherwise></xsl:choose></xsl:template>"));
+  Put("d.xml", kCopyXml);
+  const RunResult r = Quillon({"-xsl", "s.xsl", "-xml", "d.xml", "-html", "out.html"});
+  ASSERT_NE(r.nExit, -1) << "killed by a signal: " << r.err.substr(0, 400);
+  if (r.nExit == 0) {
+    EXPECT_EQ(ReadFile(Work("out.html")), "<?xml version=\"1.0\"?>\n<out>174000</out>\n");
+  } else {
+    EXPECT_EQ(r.out, Failed("out.html"));
+    EXPECT_FALSE(fs::exists(Work("out.html")));
+  }
+}
+
+// --- messages that point the right way -------------------------------------------
+
+TEST_F(QuillonTest, RefusedNetworkDtdIsReportedWithItsFileAndLine) {
+  Put("s.xsl", kCopyXsl);
+  Put("d.xml", "<?xml version=\"1.0\"?>\n<!DOCTYPE list SYSTEM \"http://127.0.0.1:9/x.dtd\">\n<list/>\n");
+  const RunResult r = Quillon({"-xsl", "s.xsl", "-xml", "d.xml", "-html", "out.html"});
+  EXPECT_EQ(r.nExit, 0) << r.err;
+  EXPECT_NE(r.err.find("d.xml:2: warning: network access refused: http://127.0.0.1:9/x.dtd\n"),
+            std::string::npos)
+      << r.err;
+}
+
+// --- progress and timing -----------------------------------------------------------
+
+TEST_F(QuillonTest, TimingReportsEachPhaseOnlyWhenAskedFor) {
+  Put("s.xsl", kCopyXsl);
+  Put("d.xml", kCopyXml);
+  const RunResult quiet = Quillon({"-xsl", "s.xsl", "-xml", "d.xml", "-html", "out.html"});
+  EXPECT_EQ(quiet.err, "");
+  ::setenv("QUILLON_TIMING", "1", 1);
+  const RunResult timed = Quillon({"-xsl", "s.xsl", "-xml", "d.xml", "-html", "out.html"});
+  ::unsetenv("QUILLON_TIMING");
+  EXPECT_EQ(timed.out, Succeeded("out.html"));
+  size_t nAt = 0;
+  for (const char* pszPhase : {"parse stylesheet", "parse input", "transform", "write"}) {
+    const size_t nFound = timed.err.find(std::string("quillon: ") + pszPhase + ": ", nAt);
+    EXPECT_NE(nFound, std::string::npos) << pszPhase << " in " << timed.err;
+    if (nFound != std::string::npos) nAt = nFound;
+  }
+  EXPECT_NE(timed.err.find(" ms, peak memory "), std::string::npos) << timed.err;
 }
 
 // --- no network --------------------------------------------------------------
