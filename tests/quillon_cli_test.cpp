@@ -23,6 +23,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <optional>
 #include <string>
 #include <thread>
@@ -645,30 +646,78 @@ TEST_F(QuillonTest, RecoveredStylesheetProblemsAreCountedAfterTheRun) {
 
 // --- deep trees ----------------------------------------------------------------
 
-// Each call wraps the fragment it was given in sixty more elements and
-// passes it on, up to the library's own limit on nested calls: a fragment
-// 60 x 2,900 = 174,000 levels deep that xsl:copy-of then copies, one
-// recursion per level, far past what an 8 MB stack holds.
-TEST_F(QuillonTest, ACopyOfAVeryDeepFragmentSucceedsOrFailsCleanly) {
-  const std::string kWrap = Repeated("<a>", 60) + "<xsl:copy-of select=\"$t\"/>" + Repeated("</a>", 60);
+// Each call nests 128 elements around the next call, up to the library's
+// own limit on nested calls and parameters: a fragment 128 x 1,400 =
+// 179,200 levels deep, built in linear time. xsl:copy-of copies it with one
+// recursion per level, far past what an 8 MB stack holds (the reference
+// processor dies of it).
+TEST_F(QuillonTest, ACopyOfAVeryDeepFragmentSucceeds) {
+  const std::string kNested = Repeated("<a>", 128) +
+                              "<xsl:call-template name=\"deep\"><xsl:with-param name=\"n\" "
+                              "select=\"$n - 1\"/></xsl:call-template>" +
+                              Repeated("</a>", 128);
   Put("s.xsl",
-      Xsl("<xsl:output method=\"xml\"/>"
-          "<xsl:template match=\"/\"><xsl:call-template name=\"deep\">"
-          "<xsl:with-param name=\"n\" select=\"2900\"/></xsl:call-template></xsl:template>"
-          "<xsl:template name=\"deep\"><xsl:param name=\"n\"/><xsl:param name=\"t\"/>"
-          "<xsl:choose><xsl:when test=\"$n = 0\"><out><xsl:value-of select=\"count($t//a)\"/>"
-          "</out></xsl:when><xsl:otherwise><xsl:call-template name=\"deep\">"
-          "<xsl:with-param name=\"n\" select=\"$n - 1\"/><xsl:with-param name=\"t\">" + kWrap +
-          "</xsl:with-param></xsl:call-template></xsl:otherwise></xsl:choose></xsl:template>"));
+      Xsl("<xsl:output method=\"xml\"/><xsl:template match=\"/\"><xsl:variable name=\"t\">"
+          "<xsl:call-template name=\"deep\"><xsl:with-param name=\"n\" select=\"1400\"/>"
+          "</xsl:call-template></xsl:variable><xsl:variable name=\"c\"><xsl:copy-of "
+          "select=\"$t\"/></xsl:variable><out><xsl:value-of "
+          "select=\"count(exsl:node-set($c)//a)\"/></out></xsl:template>"
+          "<xsl:template name=\"deep\"><xsl:param name=\"n\"/><xsl:if test=\"$n &gt; 0\">" +
+          kNested + "</xsl:if></xsl:template>"));
   Put("d.xml", kCopyXml);
   const RunResult r = Quillon({"-xsl", "s.xsl", "-xml", "d.xml", "-html", "out.html"});
   ASSERT_NE(r.nExit, -1) << "killed by a signal: " << r.err.substr(0, 400);
-  if (r.nExit == 0) {
-    EXPECT_EQ(ReadFile(Work("out.html")), "<?xml version=\"1.0\"?>\n<out>174000</out>\n");
-  } else {
-    EXPECT_EQ(r.out, Failed("out.html"));
-    EXPECT_FALSE(fs::exists(Work("out.html")));
+  EXPECT_EQ(r.nExit, 0) << r.err.substr(0, 400);
+  EXPECT_EQ(r.out, Succeeded("out.html"));
+  EXPECT_EQ(ReadFile(Work("out.html")), "<?xml version=\"1.0\"?>\n<out>179200</out>\n");
+}
+
+// --- memory exhaustion ------------------------------------------------------------
+
+// With allocations failing from the Nth on, for every N up to the first that
+// lets the run through: each run either writes exactly the page or fails and
+// leaves the old output alone. Crashes inside the libraries that quillon
+// cannot prevent (a failed allocation that libxml2 does not check) are
+// listed, not counted as wrong pages. The sanitizers replace malloc
+// themselves, so the shim cannot work there.
+TEST_F(QuillonTest, RunningOutOfMemoryNeverGivesAWrongPage) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizer's allocator cannot be replaced";
+#endif
+  Put("s.xsl", Xsl("<xsl:output method=\"html\"/><xsl:template match=\"/\"><html><body>"
+                   "<xsl:for-each select=\"//item\"><p class=\"{name()}\"><xsl:value-of "
+                   "select=\"concat(., '!')\"/></p></xsl:for-each></body></html></xsl:template>"));
+  Put("d.xml", "<list><item>one</item><item>two</item><item>three</item></list>");
+  const std::string expected = Reference(Work("s.xsl"), Work("d.xml"));
+  ::setenv("LD_PRELOAD", QUILLON_FAILING_MALLOC, 1);
+  int nPages = 0, nFailures = 0;
+  std::vector<std::string> crashes;
+  for (int nFailFrom = 1; nFailFrom < 100000 && nPages < 20; ++nFailFrom) {
+    Put("out.html", "precious\n");
+    ::setenv("QUILLON_FAIL_ALLOCATION", std::to_string(nFailFrom).c_str(), 1);
+    const RunResult r = Quillon({"-xsl", "s.xsl", "-xml", "d.xml", "-html", "out.html"});
+    const std::string page = ReadFile(Work("out.html"));
+    if (r.nExit == 0) {
+      ++nPages;
+      EXPECT_EQ(page, expected) << "allocation " << nFailFrom << " failed; exit 0 with another page";
+    } else if (r.nExit == 1) {
+      ++nFailures;
+      EXPECT_EQ(page, "precious\n") << "allocation " << nFailFrom << " failed";
+    } else if (r.nExit == -1) {
+      crashes.push_back(std::to_string(nFailFrom));
+      EXPECT_EQ(page, "precious\n") << "allocation " << nFailFrom << " failed";
+    } else {
+      ADD_FAILURE() << "allocation " << nFailFrom << " failed: exit " << r.nExit << ": " << r.err;
+    }
   }
+  ::unsetenv("QUILLON_FAIL_ALLOCATION");
+  ::unsetenv("LD_PRELOAD");
+  EXPECT_EQ(nPages, 20) << "the run never got through";
+  EXPECT_GT(nFailures, 100);
+  std::string list;
+  for (const std::string& n : crashes) list += " " + n;
+  if (!crashes.empty()) std::cout << "killed by a signal when allocations failed from:" << list << "\n";
+  RecordProperty("crashes", list);
 }
 
 // --- messages that point the right way -------------------------------------------
