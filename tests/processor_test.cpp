@@ -82,7 +82,9 @@ TEST_F(ProcessorTest, EachWayARunEndsHasItsStatus) {
     } else {
       EXPECT_FALSE(result.error) << c.pszWhat << ": " << result.error.message();
     }
-    if (c.status == RunStatus::kWritten) EXPECT_EQ(result.nStylesheetWarnings, 0) << c.pszWhat;
+    if (c.status == RunStatus::kWritten) {
+      EXPECT_EQ(result.nStylesheetWarnings, 0) << c.pszWhat;
+    }
   }
 }
 
