@@ -119,6 +119,8 @@ void Progress::Draw() {
       std::snprintf(szLine, sizeof szLine, "%s (%.0f s)", PhaseName(nPhase), fSeconds);
       break;
   }
+  if (m_bDrawn && m_lastLine == szLine) return;
+  m_lastLine = szLine;
   // Back to the start of the line, the new text, and the old one's tail
   // cleared.
   std::fprintf(m_pStream, "\rquillon: %s\x1b[K", szLine);

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <mutex>
+#include <string>
 #include <thread>
 
 // The progress line appears only on a terminal and only once the run has
@@ -60,6 +61,7 @@ class Progress : public quillon::RunObserver {
   std::condition_variable m_wake;
   bool m_bStopping = false;
   bool m_bDrawn = false;
+  std::string m_lastLine;
   std::thread m_ticker;
 };
 

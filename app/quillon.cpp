@@ -192,7 +192,9 @@ bool FreeAtExit() {
 #endif
 }
 
-ExitStatus Transform() {
+// The whole life of the libraries, from set-up to teardown, on one thread:
+// see Transform.
+ExitStatus TransformOnThisThread() {
   std::unique_ptr<quillon::Situation> pSituation = quillon::Situation::Create();
   if (!pSituation) {
     printf("Unable To Create Situation\n");
@@ -205,39 +207,46 @@ ExitStatus Transform() {
   }
   // The output may be this very stream (/dev/stdout): the banner goes first.
   fflush(stdout);
-  const bool bFree = FreeAtExit();
   const char* pszOutput = *g_szHTMLFile;
-  bool bGenerated = false;
-  Progress progress(stderr, ::isatty(STDERR_FILENO) == 1, TimingRequested());
-  // Deep trees make the libraries recurse deeply, in the run and when its
-  // documents are freed; both happen on the large stack.
-  quillon::RunOnLargeStack([&] {
-    quillon::RunResult result;
+  quillon::RunResult result;
+  {
+    Progress progress(stderr, ::isatty(STDERR_FILENO) == 1, TimingRequested());
     try {
       result = pProcessor->Run(*g_szXSLFile, *g_szXMLFile, pszOutput, &progress);
     } catch (const std::bad_alloc&) {
       result.status = quillon::RunStatus::kOutOfMemory;
     }
-    progress.Finish();
-    bGenerated = result.status == quillon::RunStatus::kWritten;
-    // Said as soon as the output is in place, before the documents are freed.
-    if (bGenerated)
-      printf("\nSUCCESS:%s has been generated...\n\n", pszOutput);
-    else
-      printf("\nHTML %s generation failed\n\n", pszOutput);
-    fflush(stdout);
-    if (bGenerated)
-      ExplainRecoveredProblems(result.nStylesheetWarnings);
-    else
-      ExplainFailure(result);
-    if (bFree) pProcessor->Release();
-  });
-  if (!bFree) {
+  }
+  const bool bGenerated = result.status == quillon::RunStatus::kWritten;
+  // Said as soon as the output is in place, before the documents are freed.
+  if (bGenerated)
+    printf("\nSUCCESS:%s has been generated...\n\n", pszOutput);
+  else
+    printf("\nHTML %s generation failed\n\n", pszOutput);
+  fflush(stdout);
+  if (bGenerated)
+    ExplainRecoveredProblems(result.nStylesheetWarnings);
+  else
+    ExplainFailure(result);
+  if (!FreeAtExit()) {
     // Left to the system, which reclaims it all when the process ends.
     (void)pProcessor.release();
     (void)pSituation.release();
   }
   return bGenerated ? kExitSuccess : kExitFailed;
+}
+
+// Deep trees make the libraries recurse deeply, in the run and when its
+// documents are freed, so all of it happens on a thread with a large stack.
+// That thread is the first, and the only one, to call libxml2, which makes
+// it the library's main thread: its error handlers and other per-thread
+// settings then live in the library's own variables, not in per-thread
+// state that it would have to allocate (and whose failed allocation it
+// reports through that same state, recursing without end).
+ExitStatus Transform() {
+  ExitStatus status = kExitFailed;
+  quillon::RunOnLargeStack([&] { status = TransformOnThisThread(); });
+  return status;
 }
 
 ExitStatus Main(int argc, char** argv) {
@@ -264,6 +273,15 @@ ExitStatus Main(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // When memory is exhausted from the start, the C++ runtime has not even
+  // set aside the reserve from which it throws std::bad_alloc, and the first
+  // throw would abort the program; a plain allocation tells.
+  void* pProbe = std::malloc(1024);
+  if (!pProbe) {
+    fputs("quillon: out of memory\n", stderr);
+    return kExitFailed;
+  }
+  std::free(pProbe);
   try {
     return Main(argc, argv);
   } catch (const std::bad_alloc&) {

@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <pty.h>
 #include <sys/socket.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -750,6 +751,62 @@ TEST_F(QuillonTest, TimingReportsEachPhaseOnlyWhenAskedFor) {
     if (nFound != std::string::npos) nAt = nFound;
   }
   EXPECT_NE(timed.err.find(" ms, peak memory "), std::string::npos) << timed.err;
+}
+
+// A transformation that takes a second or more: every item counts the items
+// above it.
+const std::string kSlowXsl = Xsl(
+    "<xsl:template match=\"/\"><xsl:for-each select=\"//item\"><xsl:value-of "
+    "select=\"count(//item[. &gt; current()])\"/>,</xsl:for-each></xsl:template>");
+std::string SlowXml() {
+  std::string xml = "<list>";
+  for (int i = 0; i < 3000; ++i) xml += "<item>" + std::to_string(i) + "</item>";
+  return xml + "</list>";
+}
+
+TEST_F(QuillonTest, NoProgressLineWhenStandardErrorIsNoTerminal) {
+  Put("s.xsl", kSlowXsl);
+  Put("d.xml", SlowXml());
+  const RunResult r = Quillon({"-xsl", "s.xsl", "-xml", "d.xml", "-html", "out.txt"});
+  EXPECT_EQ(r.out, Succeeded("out.txt"));
+  EXPECT_EQ(r.err, "");
+}
+
+// On a terminal the line shows after a second, rewrites itself, and is
+// erased before the closing line.
+TEST_F(QuillonTest, ProgressLineOnATerminalIsErasedAtTheEnd) {
+  Put("s.xsl", kSlowXsl);
+  Put("d.xml", SlowXml());
+  int nMaster = -1, nSlave = -1;
+  ASSERT_EQ(::openpty(&nMaster, &nSlave, nullptr, nullptr, nullptr), 0);
+  const fs::path outPath = m_folder / "stdout";
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    const int nOut = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (nOut < 0 || ::dup2(nOut, 1) < 0 || ::dup2(nSlave, 2) < 0 || ::chdir(m_work.c_str()) != 0)
+      ::_exit(126);
+    ::close(nMaster);
+    ::alarm(kWatchdogSeconds);
+    ::execl(QUILLON_BINARY, QUILLON_BINARY, "-xsl", "s.xsl", "-xml", "d.xml", "-html", "out.txt",
+            static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  ::close(nSlave);
+  std::string err;
+  char buffer[4096];
+  ssize_t nRead;
+  // The master reads EIO once the program, the slave's last holder, is gone.
+  while ((nRead = ::read(nMaster, buffer, sizeof buffer)) > 0 || (nRead < 0 && errno == EINTR))
+    if (nRead > 0) err.append(buffer, static_cast<size_t>(nRead));
+  ::close(nMaster);
+  int nStatus = 0;
+  ASSERT_EQ(::waitpid(pid, &nStatus, 0), pid);
+  EXPECT_TRUE(WIFEXITED(nStatus) && WEXITSTATUS(nStatus) == 0);
+  EXPECT_EQ(ReadFile(outPath), Succeeded("out.txt"));
+  EXPECT_NE(err.find("\rquillon: transform ("), std::string::npos) << err;
+  const std::string kErase = "\r\x1b[K";
+  ASSERT_GE(err.size(), kErase.size());
+  EXPECT_EQ(err.substr(err.size() - kErase.size()), kErase) << err;
 }
 
 // --- no network --------------------------------------------------------------
