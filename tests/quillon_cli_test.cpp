@@ -19,6 +19,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
@@ -753,30 +754,44 @@ TEST_F(QuillonTest, TimingReportsEachPhaseOnlyWhenAskedFor) {
   EXPECT_NE(timed.err.find(" ms, peak memory "), std::string::npos) << timed.err;
 }
 
-// A transformation that takes a second or more: every item counts the items
-// above it.
-const std::string kSlowXsl = Xsl(
-    "<xsl:template match=\"/\"><xsl:for-each select=\"//item\"><xsl:value-of "
-    "select=\"count(//item[. &gt; current()])\"/>,</xsl:for-each></xsl:template>");
-std::string SlowXml() {
-  std::string xml = "<list>";
-  for (int i = 0; i < 3000; ++i) xml += "<item>" + std::to_string(i) + "</item>";
-  return xml + "</list>";
+// Feeds a named pipe that quillon reads as its input: half the text, a
+// pause of a second and a half, then the rest. A run reading it lasts over a
+// second whatever the machine's speed. Gives up if no reader comes.
+std::thread SlowFeed(const fs::path& fifo, const std::string& text) {
+  return std::thread([fifo, text] {
+    int nFd = -1;
+    for (int nTry = 0; nTry < 3000 && nFd < 0; ++nTry) {
+      nFd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+      if (nFd < 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (nFd < 0) return;
+    ::fcntl(nFd, F_SETFL, 0);
+    const size_t nHalf = text.size() / 2;
+    if (::write(nFd, text.data(), nHalf) == static_cast<ssize_t>(nHalf)) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+      // A short write shows as a page that differs.
+      [[maybe_unused]] const ssize_t nRest = ::write(nFd, text.data() + nHalf, text.size() - nHalf);
+    }
+    ::close(nFd);
+  });
 }
 
 TEST_F(QuillonTest, NoProgressLineWhenStandardErrorIsNoTerminal) {
-  Put("s.xsl", kSlowXsl);
-  Put("d.xml", SlowXml());
-  const RunResult r = Quillon({"-xsl", "s.xsl", "-xml", "d.xml", "-html", "out.txt"});
-  EXPECT_EQ(r.out, Succeeded("out.txt"));
+  Put("s.xsl", kCopyXsl);
+  ASSERT_EQ(::mkfifo(Work("d.xml").c_str(), 0600), 0);
+  std::thread feed = SlowFeed(Work("d.xml"), kCopyXml);
+  const RunResult r = Quillon({"-xsl", "s.xsl", "-xml", "d.xml", "-html", "out.html"});
+  feed.join();
+  EXPECT_EQ(r.out, Succeeded("out.html"));
   EXPECT_EQ(r.err, "");
+  EXPECT_EQ(ReadFile(Work("out.html")), kCopyHtml);
 }
 
 // On a terminal the line shows after a second, rewrites itself, and is
 // erased before the closing line.
 TEST_F(QuillonTest, ProgressLineOnATerminalIsErasedAtTheEnd) {
-  Put("s.xsl", kSlowXsl);
-  Put("d.xml", SlowXml());
+  Put("s.xsl", kCopyXsl);
+  ASSERT_EQ(::mkfifo(Work("d.xml").c_str(), 0600), 0);
   int nMaster = -1, nSlave = -1;
   ASSERT_EQ(::openpty(&nMaster, &nSlave, nullptr, nullptr, nullptr), 0);
   const fs::path outPath = m_folder / "stdout";
@@ -787,11 +802,12 @@ TEST_F(QuillonTest, ProgressLineOnATerminalIsErasedAtTheEnd) {
       ::_exit(126);
     ::close(nMaster);
     ::alarm(kWatchdogSeconds);
-    ::execl(QUILLON_BINARY, QUILLON_BINARY, "-xsl", "s.xsl", "-xml", "d.xml", "-html", "out.txt",
+    ::execl(QUILLON_BINARY, QUILLON_BINARY, "-xsl", "s.xsl", "-xml", "d.xml", "-html", "out.html",
             static_cast<char*>(nullptr));
     ::_exit(127);
   }
   ::close(nSlave);
+  std::thread feed = SlowFeed(Work("d.xml"), kCopyXml);
   std::string err;
   char buffer[4096];
   ssize_t nRead;
@@ -799,11 +815,13 @@ TEST_F(QuillonTest, ProgressLineOnATerminalIsErasedAtTheEnd) {
   while ((nRead = ::read(nMaster, buffer, sizeof buffer)) > 0 || (nRead < 0 && errno == EINTR))
     if (nRead > 0) err.append(buffer, static_cast<size_t>(nRead));
   ::close(nMaster);
+  feed.join();
   int nStatus = 0;
   ASSERT_EQ(::waitpid(pid, &nStatus, 0), pid);
   EXPECT_TRUE(WIFEXITED(nStatus) && WEXITSTATUS(nStatus) == 0);
-  EXPECT_EQ(ReadFile(outPath), Succeeded("out.txt"));
-  EXPECT_NE(err.find("\rquillon: transform ("), std::string::npos) << err;
+  EXPECT_EQ(ReadFile(outPath), Succeeded("out.html"));
+  // a pipe has no size to take a share of, so the line counts megabytes
+  EXPECT_EQ(err.rfind("\rquillon: parse input: 0.0 MB (", 0), 0u) << err;
   const std::string kErase = "\r\x1b[K";
   ASSERT_GE(err.size(), kErase.size());
   EXPECT_EQ(err.substr(err.size() - kErase.size()), kErase) << err;
