@@ -31,6 +31,15 @@ double PeakMegabytes() {
   return static_cast<double>(usage.ru_maxrss) / 1024.0;
 }
 
+using Clock = std::chrono::steady_clock;
+
+void PrintPhaseTime(std::FILE* pStream, const char* pszPhase, Clock::time_point start,
+                    Clock::time_point end) {
+  std::fprintf(pStream, "quillon: %s: %.1f ms, peak memory %.1f MB\n", pszPhase,
+               std::chrono::duration<double, std::milli>(end - start).count(), PeakMegabytes());
+  std::fflush(pStream);
+}
+
 double Megabytes(std::uint64_t nBytes) { return static_cast<double>(nBytes) / (1024.0 * 1024.0); }
 
 }  // namespace
@@ -38,6 +47,12 @@ double Megabytes(std::uint64_t nBytes) { return static_cast<double>(nBytes) / (1
 bool TimingRequested() {
   const char* pszTiming = std::getenv("QUILLON_TIMING");
   return pszTiming && std::strcmp(pszTiming, "1") == 0;
+}
+
+void TimeFreeing(std::FILE* pStream, bool bTiming, void (*pfnFree)(void*), void* pWhat) {
+  const Clock::time_point start = Clock::now();
+  pfnFree(pWhat);
+  if (bTiming) PrintPhaseTime(pStream, "free", start, Clock::now());
 }
 
 Progress::Progress(std::FILE* pStream, bool bLine, bool bTiming)
@@ -78,13 +93,9 @@ void Progress::Finish() {
 
 void Progress::ReportPhaseEnd(Clock::time_point now) {
   if (m_nTimedPhase < 0 || m_nTimedPhase == static_cast<int>(RunPhase::kDone)) return;
-  const double fMilliseconds =
-      std::chrono::duration<double, std::milli>(now - m_phaseStart).count();
   std::lock_guard<std::mutex> lock(m_mutex);
   Erase();
-  std::fprintf(m_pStream, "quillon: %s: %.1f ms, peak memory %.1f MB\n", PhaseName(m_nTimedPhase),
-               fMilliseconds, PeakMegabytes());
-  std::fflush(m_pStream);
+  PrintPhaseTime(m_pStream, PhaseName(m_nTimedPhase), m_phaseStart, now);
 }
 
 void Progress::Tick() {

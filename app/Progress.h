@@ -68,4 +68,8 @@ class Progress : public quillon::RunObserver {
 // QUILLON_TIMING=1 in the environment.
 bool TimingRequested();
 
+// Runs free, and with bTiming reports its time on pStream as the phase
+// "free", which comes after the closing line.
+void TimeFreeing(std::FILE* pStream, bool bTiming, void (*pfnFree)(void*), void* pWhat);
+
 #endif  // QUILLON_APP_PROGRESS_H

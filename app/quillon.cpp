@@ -228,7 +228,10 @@ ExitStatus TransformOnThisThread() {
     ExplainRecoveredProblems(result.nStylesheetWarnings);
   else
     ExplainFailure(result);
-  if (!FreeAtExit()) {
+  if (FreeAtExit()) {
+    TimeFreeing(stderr, TimingRequested(),
+                [](void* p) { static_cast<quillon::Processor*>(p)->Release(); }, pProcessor.get());
+  } else {
     // Left to the system, which reclaims it all when the process ends.
     (void)pProcessor.release();
     (void)pSituation.release();

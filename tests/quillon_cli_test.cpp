@@ -746,12 +746,29 @@ TEST_F(QuillonTest, TimingReportsEachPhaseOnlyWhenAskedFor) {
   ::unsetenv("QUILLON_TIMING");
   EXPECT_EQ(timed.out, Succeeded("out.html"));
   size_t nAt = 0;
-  for (const char* pszPhase : {"parse stylesheet", "parse input", "transform", "write"}) {
+  for (const char* pszPhase : {"parse stylesheet", "parse input", "transform", "write", "free"}) {
     const size_t nFound = timed.err.find(std::string("quillon: ") + pszPhase + ": ", nAt);
     EXPECT_NE(nFound, std::string::npos) << pszPhase << " in " << timed.err;
     if (nFound != std::string::npos) nAt = nFound;
   }
   EXPECT_NE(timed.err.find(" ms, peak memory "), std::string::npos) << timed.err;
+}
+
+// Freeing a large tree takes seconds; the closing line does not wait for it.
+TEST_F(QuillonTest, ClosingLineComesBeforeTheDocumentsAreFreed) {
+  Put("s.xsl", kCopyXsl);
+  Put("d.xml", kCopyXml);
+  ::setenv("QUILLON_TIMING", "1", 1);
+  // Both streams into one pipe, in the order they were written.
+  const RunResult r = RunProgram(
+      {"/bin/sh", "-c", std::string(QUILLON_BINARY) + " -xsl s.xsl -xml d.xml -html out.html 2>&1"});
+  ::unsetenv("QUILLON_TIMING");
+  EXPECT_EQ(r.nExit, 0);
+  const size_t nClosing = r.out.find("SUCCESS:out.html has been generated...");
+  const size_t nFree = r.out.find("quillon: free: ");
+  ASSERT_NE(nClosing, std::string::npos) << r.out;
+  ASSERT_NE(nFree, std::string::npos) << r.out;
+  EXPECT_LT(nClosing, nFree) << r.out;
 }
 
 // Feeds a named pipe that quillon reads as its input: half the text, a
