@@ -15,7 +15,6 @@
 #include <libexslt/exslt.h>
 #include <libxml/xmlversion.h>
 #include <libxslt/xslt.h>
-#include <libxslt/xsltconfig.h>
 #include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
