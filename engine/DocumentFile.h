@@ -2,6 +2,7 @@
 #ifndef QUILLON_ENGINE_DOCUMENTFILE_H
 #define QUILLON_ENGINE_DOCUMENTFILE_H
 
+#include "RunObserver.h"
 #include "XmlPtr.h"
 
 #include <system_error>
@@ -13,9 +14,10 @@ namespace quillon {
 // file. The name, made a URI (see BaseUriOf), is the document's base, so
 // relative references inside resolve from the file's folder. Null when the
 // file cannot be opened or read (error then tells why) or is not
-// well-formed (error empty: the parser has reported it).
+// well-formed (error empty: the parser has reported it). The observer, when
+// given, hears the file's size and the bytes that the parser has taken.
 XmlPtr<xmlDoc> ReadDocumentFile(xmlParserCtxt* pParser, const char* pszPath, int nOptions,
-                                std::error_code& error);
+                                RunObserver* pObserver, std::error_code& error);
 
 }  // namespace quillon
 

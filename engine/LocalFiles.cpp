@@ -140,16 +140,21 @@ void RestoreDefaultInput() {
   xmlRegisterDefaultInputCallbacks();
 }
 
-int ReadNetworkIfCatalogued(xsltSecurityPrefsPtr, xsltTransformContextPtr, const char* pszUrl) {
+bool CatalogMapsToLocal(const char* pszUrl, const char* pszId) {
   // The same two steps as the entity loader's catalog look-up: as a system
-  // identifier, then as a URI.
+  // (or public) identifier, then as a URI.
   const xmlChar* pUrl = reinterpret_cast<const xmlChar*>(pszUrl);
-  XmlString pResolved(reinterpret_cast<char*>(xmlCatalogResolve(nullptr, pUrl)));
+  XmlString pResolved(reinterpret_cast<char*>(
+      xmlCatalogResolve(reinterpret_cast<const xmlChar*>(pszId), pUrl)));
   XmlString pByUri(reinterpret_cast<char*>(xmlCatalogResolveURI(
       pResolved ? reinterpret_cast<const xmlChar*>(pResolved.get()) : pUrl)));
   if (pByUri) pResolved = std::move(pByUri);
   std::string path;
-  return pResolved && LocalPathOf(pResolved.get(), path) ? 1 : 0;
+  return pResolved && LocalPathOf(pResolved.get(), path);
+}
+
+int ReadNetworkIfCatalogued(xsltSecurityPrefsPtr, xsltTransformContextPtr, const char* pszUrl) {
+  return pszUrl && CatalogMapsToLocal(pszUrl, nullptr) ? 1 : 0;
 }
 
 }  // namespace quillon

@@ -29,6 +29,10 @@ std::string BaseUriOf(const char* pszPath);
 void InstallLocalInput();
 void RestoreDefaultInput();
 
+// Whether the XML catalog maps a network address (or, with pszId, a public
+// identifier) to a local file, which is then what the entity loader opens.
+bool CatalogMapsToLocal(const char* pszUrl, const char* pszId);
+
 // The check for XSLT_SECPREF_READ_NETWORK: a network URI may be read only
 // when the XML catalog maps it to a local file (a DocBook stylesheet's
 // http://docbook.sourceforge.net/... address, for one), which is then what

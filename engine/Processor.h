@@ -3,6 +3,9 @@
 #ifndef QUILLON_ENGINE_PROCESSOR_H
 #define QUILLON_ENGINE_PROCESSOR_H
 
+#include "RunObserver.h"
+#include "XmlPtr.h"
+
 #include <string>
 #include <system_error>
 
@@ -16,8 +19,10 @@ enum class RunStatus {
   kStylesheetNotRead,      // missing, unreadable or not well-formed
   kStylesheetNotCompiled,  // well-formed, but not a valid stylesheet
   kInputNotRead,           // missing, unreadable or not well-formed
-  kTransformFailed,        // an error, xsl:message terminate="yes", or too deep a recursion
+  kTransformFailed,        // an error in the transformation
+  kTransformStopped,       // xsl:message terminate="yes", or recursion past the depth limit
   kOutputNotWritten,       // the output location could not be written in full
+  kOutOfMemory,            // an allocation failed somewhere in the run
   kSideDocumentNotWritten,  // a document the stylesheet writes besides the output failed
 };
 
@@ -29,6 +34,10 @@ struct RunResult {
   RunStatus status = RunStatus::kWritten;
   std::string path;
   std::error_code error;
+  // Problems in the stylesheet that libxslt reported as errors but recovered
+  // from (an unknown output method, a repeated decimal-format, ...): the page
+  // was made all the same, so the reports need a word of explanation.
+  int nStylesheetWarnings = 0;
 };
 
 class Situation;
@@ -47,12 +56,25 @@ class Processor {
   // regular file, and are put in place together with the output. Unless the
   // result is kWritten, the output location is left as it was (see
   // OutputFile.h for targets that are not regular files) and no side
-  // document appears.
-  RunResult Run(const char* pszStylesheet, const char* pszInput, const char* pszOutput);
+  // document appears. The observer, when given, hears of each phase and of
+  // the bytes read and written.
+  //
+  // The documents stay in memory until Release() or the next run, so that
+  // the caller can report the result before the time that freeing a large
+  // tree takes.
+  RunResult Run(const char* pszStylesheet, const char* pszInput, const char* pszOutput,
+                RunObserver* pObserver = nullptr);
+
+  // Frees what the last run kept; the destructor does it too.
+  void Release();
 
  private:
   friend class Situation;
   Processor() = default;
+
+  XmlPtr<xsltStylesheet> m_pStyle;
+  XmlPtr<xmlDoc> m_pInput;
+  XmlPtr<xmlDoc> m_pResult;
 };
 
 }  // namespace quillon

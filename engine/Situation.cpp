@@ -1,6 +1,8 @@
 #include "Situation.h"
 
+#include "LibraryMemory.h"
 #include "LocalFiles.h"
+#include "Messages.h"
 #include "SideDocuments.h"
 
 #include <libexslt/exslt.h>
@@ -25,6 +27,8 @@ std::unique_ptr<Situation> Situation::Create() {
   std::unique_ptr<Situation> pSituation(new (std::nothrow) Situation());
   if (!pSituation) return nullptr;
 
+  // Before the libraries' first allocation that outlives a call.
+  WatchLibraryMemory();
   LIBXML_TEST_VERSION
   xmlInitParser();
 
@@ -55,9 +59,10 @@ std::unique_ptr<Situation> Situation::Create() {
 
   // The loader is the one gate that every document, DTD and external entity
   // passes, including those that document() loads: it asks the catalog
-  // first, and refuses an http:// or ftp:// reference that stays one.
+  // first, and refuses an http:// or ftp:// reference that stays one,
+  // naming the file and line that made the reference.
   pSituation->m_pfnPreviousLoader = xmlGetExternalEntityLoader();
-  xmlSetExternalEntityLoader(xmlNoNetExternalEntityLoader);
+  xmlSetExternalEntityLoader(LoadLocalOnly);
 
   exsltRegisterAll();
   return pSituation;
@@ -76,6 +81,7 @@ Situation::~Situation() {
   }
   xsltCleanupGlobals();
   xmlCleanupParser();
+  UnwatchLibraryMemory();
   s_bSituationAlive = false;
 }
 
