@@ -158,6 +158,9 @@ void ExplainFailure(const quillon::RunResult& result) {
               result.error == std::errc::no_such_file_or_directory ? MissingOutputHint(result.path)
                                                                     : "");
       break;
+    case quillon::RunStatus::kSideDocumentNotWritten:
+      fprintf(stderr, "quillon: cannot write side document '%s': %s\n", pszPath, reason.c_str());
+      break;
     default:
       fprintf(stderr, "quillon: %s: %s\n", pszPath, reason.c_str());
       break;

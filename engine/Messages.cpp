@@ -1,5 +1,7 @@
 #include "Messages.h"
 
+#include "LocalFiles.h"
+
 #include <libxml/xmlIO.h>
 #include <libxslt/transform.h>
 #include <libxslt/xsltutils.h>
@@ -116,7 +118,9 @@ void LibxsltReportCounter::Count(void* pCounter, const char* pszFormat, ...) {
 xmlParserInputPtr LoadLocalOnly(const char* pszUrl, const char* pszId, xmlParserCtxtPtr pContext) {
   // With no document being read there is no place to name; libxml2's own
   // report says all there is to say.
-  if (!IsNetwork(pszUrl) || !pContext || !pContext->input || !pContext->input->filename)
+  // An address that the catalog maps to a local copy is a local read.
+  if (!IsNetwork(pszUrl) || CatalogMapsToLocal(pszUrl, pszId) || !pContext || !pContext->input ||
+      !pContext->input->filename)
     return xmlNoNetExternalEntityLoader(pszUrl, pszId, pContext);
   xmlParserWarning(pContext, "network access refused: %s\n", pszUrl);
   return nullptr;

@@ -44,8 +44,9 @@ class LibxsltReportCounter {
 
 // An external entity loader that refuses http:// and ftp:// as libxml2's
 // no-network loader does, but reports the refusal as a warning at the place
-// in the document that made the reference. Other resources go to libxml2's
-// no-network loader.
+// in the document that made the reference. Other resources, and addresses
+// that the XML catalog maps to local files, go to libxml2's no-network
+// loader.
 xmlParserInputPtr LoadLocalOnly(const char* pszUrl, const char* pszId, xmlParserCtxtPtr pContext);
 
 }  // namespace quillon

@@ -5,10 +5,9 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
 #include <cstdio>
 #include <cstdlib>
-#include <random>
+#include <memory>
 #include <string>
 #include <system_error>
 
@@ -39,35 +38,6 @@ class Descriptor {
   int m_nFd;
 };
 
-// The directory part of a path, "." when it has none.
-std::string DirectoryOf(const std::string& path) {
-  const std::string::size_type nSlash = path.rfind('/');
-  if (nSlash == std::string::npos) return ".";
-  if (nSlash == 0) return "/";
-  return path.substr(0, nSlash);
-}
-
-// Creates a new file in the directory, readable and writable as far as the
-// umask allows, under a name no other file has; -1 when that fails (a missing
-// directory included).
-int CreateTemporary(const std::string& directory, std::string& nameOut) {
-  static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-  std::random_device random;
-  std::uniform_int_distribution<int> pick(0, static_cast<int>(sizeof kLetters) - 2);
-  for (int nTry = 0; nTry < 100; ++nTry) {
-    std::string name = directory + "/.quillon-";
-    for (int i = 0; i < 8; ++i) name += kLetters[pick(random)];
-    name += ".tmp";
-    const int nFd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
-    if (nFd >= 0) {
-      nameOut = name;
-      return nFd;
-    }
-    if (errno != EEXIST) return -1;
-  }
-  return -1;
-}
-
 // The reason errno gives for the call that just failed; a writer that failed
 // without the system saying why (a serialiser's own error) is an I/O error.
 std::error_code LastError() {
@@ -83,6 +53,17 @@ bool RunWriter(const DescriptorWriter& writer, int nFd) {
   return writer(nFd);
 }
 
+// Standard output or standard error when the target is the file that one of
+// them already has open, else -1.
+int StandardDescriptorOf(const struct stat& target) {
+  for (const int nFd : {STDOUT_FILENO, STDERR_FILENO}) {
+    struct stat open;
+    if (::fstat(nFd, &open) == 0 && open.st_dev == target.st_dev && open.st_ino == target.st_ino)
+      return nFd;
+  }
+  return -1;
+}
+
 // Devices and pipes cannot be replaced, only written.
 std::error_code WriteInPlace(const char* pszPath, const DescriptorWriter& writer) {
   Descriptor fd(::open(pszPath, O_WRONLY | O_CLOEXEC | O_NOCTTY));
@@ -92,30 +73,37 @@ std::error_code WriteInPlace(const char* pszPath, const DescriptorWriter& writer
   return {};
 }
 
-// pExisting is the target's status, or null for a new file.
-std::error_code WriteByRename(const std::string& target, const struct stat* pExisting,
-                              const DescriptorWriter& writer) {
-  std::string temporary;
-  Descriptor fd(CreateTemporary(DirectoryOf(target), temporary));
-  if (fd.Get() < 0) return LastError();
+// Writes the temporary file for target, whose directory part is opened
+// first so that the temporary name never has to fit into PATH_MAX.
+std::error_code WriteStaged(const std::string& target, const DescriptorWriter& writer,
+                            StagedFile& staged) {
+  const std::string::size_type nSlash = target.rfind('/');
+  const std::string name = nSlash == std::string::npos ? target : target.substr(nSlash + 1);
+  if (name.empty()) return Reason(EISDIR);
+  const std::string directory =
+      nSlash == std::string::npos ? "." : nSlash == 0 ? "/" : target.substr(0, nSlash);
+  Descriptor dir(::open(directory.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  if (dir.Get() < 0) return LastError();
+  if (const std::error_code error = staged.Create(dir.Get(), name)) return error;
   std::error_code error;
-  if (!RunWriter(writer, fd.Get()))
-    error = LastError();
-  else if (pExisting && ::fchmod(fd.Get(), pExisting->st_mode & 07777) != 0)
-    error = LastError();
-  // No fsync: what is promised is that a failed run leaves the target as it
-  // was, not durability across a power cut, and a sync per run would cost
-  // more than a small transformation itself (the file systems we run on
-  // already order a replacing rename after the file's data).
-  if (!fd.Close() && !error) error = LastError();
-  if (!error && ::rename(temporary.c_str(), target.c_str()) != 0) error = LastError();
-  if (error) ::unlink(temporary.c_str());
+  if (!RunWriter(writer, staged.Fd())) error = LastError();
+  if (!error) error = staged.Close();
+  if (error) staged.Discard();
   return error;
 }
 
 }  // namespace
 
-std::error_code WriteAllOrNothing(const char* pszPath, const DescriptorWriter& writer) {
+std::error_code PreparedOutput::Commit() {
+  if (!m_bStaged) return {};
+  m_bStaged = false;
+  return m_staged.Commit(m_nMode);
+}
+
+std::error_code PrepareOutput(const char* pszPath, const DescriptorWriter& writer,
+                              PreparedOutput& prepared) {
+  prepared.Discard();
+  prepared.m_bStaged = false;
   if (!pszPath || !*pszPath) return Reason(ENOENT);
   struct stat status;
   if (::stat(pszPath, &status) != 0) {
@@ -124,10 +112,25 @@ std::error_code WriteAllOrNothing(const char* pszPath, const DescriptorWriter& w
     // where it points, and following it means creating files elsewhere.
     struct stat link;
     if (::lstat(pszPath, &link) == 0) return Reason(ENOENT);
-    return WriteByRename(pszPath, nullptr, writer);
+    prepared.m_nMode = NewFileMode();
+    if (const std::error_code error = WriteStaged(pszPath, writer, prepared.m_staged)) return error;
+    prepared.m_bStaged = true;
+    return {};
+  }
+  // `quillon ... -html /dev/stdout >> build.log`: a second descriptor on the
+  // log would start at its beginning and a rename would replace it, losing
+  // what is already there.
+  const int nStandard = StandardDescriptorOf(status);
+  if (nStandard >= 0) {
+    std::fflush(stdout);
+    if (!RunWriter(writer, nStandard)) return LastError();
+    return {};
   }
   if (S_ISDIR(status.st_mode)) return Reason(EISDIR);
   if (!S_ISREG(status.st_mode)) return WriteInPlace(pszPath, writer);
+  // Refused as `>` refuses it: the rename would otherwise replace a file
+  // that only the folder's permissions let us touch.
+  if (::faccessat(AT_FDCWD, pszPath, W_OK, AT_EACCESS) != 0) return LastError();
 
   // Renaming over a symbolic link would replace the link; the file it leads
   // to is what the user meant.
@@ -135,14 +138,30 @@ std::error_code WriteAllOrNothing(const char* pszPath, const DescriptorWriter& w
   struct stat link;
   if (::lstat(pszPath, &link) != 0) return LastError();
   if (S_ISLNK(link.st_mode)) {
-    char szResolved[PATH_MAX];
+    const std::unique_ptr<char, decltype(&std::free)> pResolved(::realpath(pszPath, nullptr),
+                                                                &std::free);
     struct stat resolved;
-    if (!::realpath(pszPath, szResolved) || ::stat(szResolved, &resolved) != 0) return LastError();
+    if (!pResolved || ::stat(pResolved.get(), &resolved) != 0) return LastError();
     // Swapped between the two looks: write nothing rather than guess.
     if (resolved.st_dev != status.st_dev || resolved.st_ino != status.st_ino) return Reason(EAGAIN);
-    target = szResolved;
+    target = pResolved.get();
   }
-  return WriteByRename(target, &status, writer);
+  prepared.m_nMode = status.st_mode & 07777;
+  if (const std::error_code error = WriteStaged(target, writer, prepared.m_staged)) return error;
+  prepared.m_bStaged = true;
+  return {};
+}
+
+bool IsWrittenDirectly(const char* pszPath) {
+  struct stat status;
+  return ::stat(pszPath, &status) == 0 &&
+         (!S_ISREG(status.st_mode) || StandardDescriptorOf(status) >= 0);
+}
+
+std::error_code WriteAllOrNothing(const char* pszPath, const DescriptorWriter& writer) {
+  PreparedOutput prepared;
+  if (const std::error_code error = PrepareOutput(pszPath, writer, prepared)) return error;
+  return prepared.Commit();
 }
 
 }  // namespace quillon

@@ -2,6 +2,10 @@
 #ifndef QUILLON_ENGINE_OUTPUTFILE_H
 #define QUILLON_ENGINE_OUTPUTFILE_H
 
+#include "StagedFile.h"
+
+#include <sys/types.h>
+
 #include <functional>
 #include <system_error>
 
@@ -11,19 +15,48 @@ namespace quillon {
 // with errno telling why when the system said so.
 using DescriptorWriter = std::function<bool(int nFd)>;
 
-// Gives the path the bytes that writer produces, or leaves it as it was.
-// A regular file, or a path that does not exist yet, is written through a
-// temporary file in the same directory that is renamed over it only once
-// every byte is written, flushed and closed; a new file gets 0666 less the
-// umask, a replaced one keeps its mode (but not other hard links to it), and
-// the temporary file never outlives the call. A symbolic link to a regular
-// file has its target replaced. Anything else that exists and is not a
-// directory (a device, a pipe) is written to directly, and so may hold part
-// of the output after a failure. Fails, creating nothing, for an
-// empty path, a directory, a path in a missing directory and a dangling
-// symbolic link; fails too when writer, a flush or a close fails. The result
-// is empty on success, else the reason (EISDIR for a directory, ENOENT for an
-// empty path or a missing directory, the system's own for the rest).
+// The output written but, for a regular file, not yet in place.
+class PreparedOutput {
+ public:
+  // Puts the new file in place; nothing to do for a target written directly.
+  std::error_code Commit();
+  // Leaves the target as it was (a target written directly keeps what it got).
+  void Discard() { m_staged.Discard(); }
+
+ private:
+  friend std::error_code PrepareOutput(const char*, const DescriptorWriter&, PreparedOutput&);
+  StagedFile m_staged;
+  bool m_bStaged = false;
+  mode_t m_nMode = 0;
+};
+
+// Gives the path the bytes that writer produces, as a shell's `>` would, but
+// all or nothing: a regular file, or a path that does not exist yet, is
+// written to a temporary file in the same directory (see StagedFile.h),
+// which Commit renames over it. A new file gets 0666 less the umask, a
+// replaced one keeps its mode (but not other hard links to it); a symbolic
+// link to a regular file has its target replaced.
+//
+// Written directly, and so perhaps in part after a failure: the file that
+// standard output or standard error already has open (through that very
+// descriptor, so that `>>` appends; the caller flushes stdout first), and
+// anything else that exists and is not a directory (a device, a pipe).
+//
+// Fails, creating nothing: an empty path, a directory, a path in a missing
+// directory, a dangling symbolic link, an existing file that the user may
+// not write (EACCES, as `>` refuses it); and when writer, a flush or a close
+// fails. The result is empty on success, else the reason (EISDIR for a
+// directory, ENOENT for an empty path or a missing directory, the system's
+// own for the rest).
+std::error_code PrepareOutput(const char* pszPath, const DescriptorWriter& writer,
+                              PreparedOutput& prepared);
+
+// Whether PrepareOutput writes pszPath directly rather than by a rename: an
+// existing path that is not a regular file, or the file that standard
+// output or standard error has open.
+bool IsWrittenDirectly(const char* pszPath);
+
+// PrepareOutput and Commit in one.
 std::error_code WriteAllOrNothing(const char* pszPath, const DescriptorWriter& writer);
 
 }  // namespace quillon

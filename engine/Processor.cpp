@@ -1,11 +1,11 @@
 #include "Processor.h"
 
+#include "DocumentFile.h"
 #include "LibraryMemory.h"
 #include "Messages.h"
 #include "OutputFile.h"
+#include "SideDocuments.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <libxml/parser.h>
@@ -16,6 +16,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <string>
 
 namespace quillon {
 
@@ -38,75 +39,21 @@ class QuietObserver : public RunObserver {
   void OnOutputWritten(std::uint64_t) override {}
 };
 
-// The input as the parser pulls it, counted for the observer.
-struct CountedInput {
-  int nFd = -1;
-  std::uint64_t nRead = 0;
-  int nErrno = 0;
-  RunObserver* pObserver = nullptr;
-};
-
-int ReadCounted(void* pContext, char* pBuffer, int nLength) {
-  CountedInput* pInput = static_cast<CountedInput*>(pContext);
-  ssize_t nRead;
-  do nRead = ::read(pInput->nFd, pBuffer, static_cast<size_t>(nLength));
-  while (nRead < 0 && errno == EINTR);
-  if (nRead < 0) {
-    pInput->nErrno = errno;
-    return -1;
-  }
-  pInput->nRead += static_cast<std::uint64_t>(nRead);
-  pInput->pObserver->OnInputRead(pInput->nRead);
-  return static_cast<int>(nRead);
-}
-
-// The parser closes the input when it is done with it; the descriptor's
-// owner, ReadInto, closes the descriptor.
-int CloseNothing(void*) { return 0; }
-
 // Reads the input into the stylesheet's dictionary, as libxslt reads the
 // documents that document() loads: a name the two share is stored once, and
-// the XPath name tests compare it by pointer. The bytes go through a read
-// callback, so that the observer can tell how far the parser has got. On
-// failure, error holds the system's reason when the system gave one.
+// the XPath name tests compare it by pointer. The observer hears how far the
+// parser has got. On failure, error holds the system's reason when the
+// system gave one.
 XmlPtr<xmlDoc> ReadInto(xmlDict* pDict, const char* pszPath, RunObserver& observer,
                         std::error_code& error) {
-  CountedInput input;
-  input.pObserver = &observer;
-  input.nFd = ::open(pszPath, O_RDONLY | O_CLOEXEC | O_NOCTTY);
-  if (input.nFd < 0) {
-    error = std::error_code(errno, std::generic_category());
-    return nullptr;
-  }
-  struct stat status {};
-  if (::fstat(input.nFd, &status) == 0 && S_ISREG(status.st_mode))
-    observer.OnInputSize(static_cast<std::uint64_t>(status.st_size));
-  XmlPtr<xmlDoc> pDoc;
   XmlPtr<xmlParserCtxt> pParser(xmlNewParserCtxt());
-  if (pParser) {
-    if (pDict) {
-      xmlDictFree(pParser->dict);
-      pParser->dict = pDict;
-      xmlDictReference(pDict);
-    }
-    pDoc.reset(xmlCtxtReadIO(pParser.get(), ReadCounted, CloseNothing, &input, pszPath, nullptr,
-                             kParseOptions));
+  if (!pParser) return nullptr;
+  if (pDict) {
+    xmlDictFree(pParser->dict);
+    pParser->dict = pDict;
+    xmlDictReference(pDict);
   }
-  ::close(input.nFd);
-  if (!pDoc && input.nErrno != 0) error = std::error_code(input.nErrno, std::generic_category());
-  return pDoc;
-}
-
-// Why a file cannot be read, or nothing when it can: the parser reports a
-// missing file only as a failed load, and a directory as an empty document.
-std::error_code OpenError(const char* pszPath) {
-  const int nFd = ::open(pszPath, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  if (nFd < 0) return std::error_code(errno, std::generic_category());
-  struct stat status {};
-  const bool bDirectory = ::fstat(nFd, &status) == 0 && S_ISDIR(status.st_mode);
-  ::close(nFd);
-  if (bDirectory) return std::make_error_code(std::errc::is_a_directory);
-  return {};
+  return ReadDocumentFile(pParser.get(), pszPath, kParseOptions, &observer, error);
 }
 
 // Problems that libxslt recovered from, in the stylesheet and in every
@@ -201,8 +148,11 @@ RunResult Processor::Run(const char* pszStylesheet, const char* pszInput, const 
 
   observer.OnPhase(RunPhase::kParseStylesheet);
   {
-    XmlPtr<xmlDoc> pStyleDoc(xmlReadFile(pszStylesheet, nullptr, kParseOptions));
-    if (!pStyleDoc) return Ended(RunStatus::kStylesheetNotRead, pszStylesheet, OpenError(pszStylesheet));
+    std::error_code readError;
+    XmlPtr<xmlParserCtxt> pParser(xmlNewParserCtxt());
+    XmlPtr<xmlDoc> pStyleDoc(
+        ReadDocumentFile(pParser.get(), pszStylesheet, kParseOptions, nullptr, readError));
+    if (!pStyleDoc) return Ended(RunStatus::kStylesheetNotRead, pszStylesheet, readError);
     const LibxsltReportCounter reports;
     m_pStyle.reset(xsltParseStylesheetDoc(pStyleDoc.get()));
     nCompileReports = reports.Count();
@@ -218,14 +168,22 @@ RunResult Processor::Run(const char* pszStylesheet, const char* pszInput, const 
   m_pInput = ReadInto(m_pStyle->dict, pszInput, observer, readError);
   if (!m_pInput) return Ended(RunStatus::kInputNotRead, pszInput, readError);
 
+  // Staged from here until the output is in place; dropped, with the
+  // folders made for them, on every other way out.
+  SideDocuments sideDocuments(pszOutput, pszInput, pszStylesheet);
   observer.OnPhase(RunPhase::kTransform);
   {
     XmlPtr<xsltTransformContext> pContext(xsltNewTransformContext(m_pStyle.get(), m_pInput.get()));
     if (!pContext) return Ended(RunStatus::kTransformFailed);
     xsltSetCtxtParseOptions(pContext.get(), kParseOptions);
     FilterTransformMessages(pContext.get());
-    m_pResult.reset(xsltApplyStylesheetUser(m_pStyle.get(), m_pInput.get(), nullptr, nullptr,
-                                            nullptr, pContext.get()));
+    m_pResult.reset(xsltApplyStylesheetUser(m_pStyle.get(), m_pInput.get(), nullptr,
+                                            sideDocuments.Base(), nullptr, pContext.get()));
+    // A side document that failed is named with its reason; the library
+    // does not always count it as an error.
+    if (const std::error_code sideError = sideDocuments.Error())
+      return Ended(RunStatus::kSideDocumentNotWritten, sideDocuments.FailedPath().c_str(),
+                   sideError);
     // An error or a stop (xsl:message with terminate="yes", recursion past
     // the depth limit) shows for certain only in the context's state; some
     // library versions still return a result tree after one.
@@ -237,14 +195,22 @@ RunResult Processor::Run(const char* pszStylesheet, const char* pszInput, const 
 
   // The serialiser streams the tree straight to the file, so the output
   // never exists twice in memory. A failed allocation while it does is
-  // checked before the file is put in place.
+  // checked before the file is put in place. The side documents go into
+  // place between the output's write and its rename, the last steps that
+  // can fail.
   observer.OnPhase(RunPhase::kWrite);
-  const std::error_code error = WriteAllOrNothing(pszOutput, [&](int nFd) {
+  PreparedOutput output;
+  std::error_code error = PrepareOutput(pszOutput, [&](int nFd) {
     if (!SaveResult(nFd, m_pResult.get(), m_pStyle.get(), observer)) return false;
     if (!OutOfMemory()) return true;
     errno = ENOMEM;
     return false;
-  });
+  }, output);
+  if (error) return Ended(RunStatus::kOutputNotWritten, pszOutput, error);
+  std::string failedSide;
+  error = sideDocuments.Commit(failedSide);
+  if (error) return Ended(RunStatus::kSideDocumentNotWritten, failedSide.c_str(), error);
+  error = output.Commit();
   if (error) return Ended(RunStatus::kOutputNotWritten, pszOutput, error);
   return Ended(RunStatus::kWritten);
 }

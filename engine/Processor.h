@@ -23,11 +23,13 @@ enum class RunStatus {
   kTransformStopped,       // xsl:message terminate="yes", or recursion past the depth limit
   kOutputNotWritten,       // the output location could not be written in full
   kOutOfMemory,            // an allocation failed somewhere in the run
+  kSideDocumentNotWritten,  // a document the stylesheet writes besides the output failed
 };
 
 // How a run ended. When the failure is quillon's own business (a file it
-// opens or writes), path names that file and error holds the system's
-// reason; otherwise both are empty and the libraries have said why.
+// opens or writes, a side document it refuses), path names that file and
+// error holds the system's reason or the engine's own (EngineError.h);
+// otherwise both are empty and the libraries have said why.
 struct RunResult {
   RunStatus status = RunStatus::kWritten;
   std::string path;
@@ -48,10 +50,14 @@ class Processor {
 
   // Reads the stylesheet and the input, transforms, and writes the result
   // with the stylesheet's xsl:output settings. The three names are file
-  // names used as given, relative to the working directory. Unless the
+  // names used as given, relative to the working directory. Documents that
+  // the stylesheet writes besides (exsl:document) resolve against the
+  // output's folder, or the working directory when the output is not a
+  // regular file, and are put in place together with the output. Unless the
   // result is kWritten, the output location is left as it was (see
-  // OutputFile.h for targets that are not regular files). The observer, when
-  // given, hears of each phase and of the bytes read and written.
+  // OutputFile.h for targets that are not regular files) and no side
+  // document appears. The observer, when given, hears of each phase and of
+  // the bytes read and written.
   //
   // The documents stay in memory until Release() or the next run, so that
   // the caller can report the result before the time that freeing a large

@@ -1,9 +1,12 @@
 #include "Situation.h"
 
 #include "LibraryMemory.h"
+#include "LocalFiles.h"
 #include "Messages.h"
+#include "SideDocuments.h"
 
 #include <libexslt/exslt.h>
+#include <libxml/catalog.h>
 #include <libxml/xmlIO.h>
 #include <libxslt/xslt.h>
 
@@ -29,21 +32,35 @@ std::unique_ptr<Situation> Situation::Create() {
   LIBXML_TEST_VERSION
   xmlInitParser();
 
-  // Anything with a network scheme is refused at the moment it would be read
-  // or written; local files and directories are left to the file system's
-  // own permissions, as in any XSLT processor.
+  // libxml2 opens every file it reads or writes by name through its I/O
+  // handlers; ours open local regular files only, so nothing connects and
+  // no reference inside a document waits on a pipe or a terminal, whatever
+  // the documents or the catalogs say. Writes are staged with the run.
+  InstallLocalInput();
+  SideDocuments::InstallOutputHandlers();
+  pSituation->m_bHandlersInstalled = true;
+  // The machine's catalogs (XML_CATALOG_FILES, /etc/xml/catalog) only: an
+  // <?oasis-xml-catalog?> instruction in a document is ignored.
+  pSituation->m_nPreviousCatalogAllow = xmlCatalogGetDefaults();
+  xmlCatalogSetDefaults(XML_CATA_ALLOW_GLOBAL);
+
+  // The security preferences say the same at the moment a stylesheet reads
+  // or writes: a network address is read only when the catalog maps it to a
+  // local copy (DocBook's stylesheets), never written; a side document's
+  // folders are made, and its write checked, by the side documents.
   pSituation->m_pSecurity.reset(xsltNewSecurityPrefs());
   xsltSecurityPrefs* pSecurity = pSituation->m_pSecurity.get();
   if (!pSecurity ||
-      xsltSetSecurityPrefs(pSecurity, XSLT_SECPREF_READ_NETWORK, xsltSecurityForbid) != 0 ||
-      xsltSetSecurityPrefs(pSecurity, XSLT_SECPREF_WRITE_NETWORK, xsltSecurityForbid) != 0)
+      xsltSetSecurityPrefs(pSecurity, XSLT_SECPREF_READ_NETWORK, ReadNetworkIfCatalogued) != 0 ||
+      xsltSetSecurityPrefs(pSecurity, XSLT_SECPREF_WRITE_NETWORK, xsltSecurityForbid) != 0 ||
+      xsltSetSecurityPrefs(pSecurity, XSLT_SECPREF_WRITE_FILE, SideDocuments::CheckWrite) != 0)
     return nullptr;
   xsltSetDefaultSecurityPrefs(pSecurity);
 
   // The loader is the one gate that every document, DTD and external entity
-  // passes, including those that document() loads: http:// and ftp://
-  // references fail there, before anything connects, and the refusal names
-  // the file and line that made the reference.
+  // passes, including those that document() loads: it asks the catalog
+  // first, and refuses an http:// or ftp:// reference that stays one,
+  // naming the file and line that made the reference.
   pSituation->m_pfnPreviousLoader = xmlGetExternalEntityLoader();
   xmlSetExternalEntityLoader(LoadLocalOnly);
 
@@ -57,6 +74,11 @@ Situation::~Situation() {
   xsltSetDefaultSecurityPrefs(nullptr);
   m_pSecurity.reset();
   if (m_pfnPreviousLoader) xmlSetExternalEntityLoader(m_pfnPreviousLoader);
+  if (m_bHandlersInstalled) {
+    xmlCatalogSetDefaults(m_nPreviousCatalogAllow);
+    RestoreDefaultInput();
+    SideDocuments::RestoreDefaultOutput();
+  }
   xsltCleanupGlobals();
   xmlCleanupParser();
   UnwatchLibraryMemory();

@@ -6,6 +6,7 @@
 #include "Processor.h"
 #include "XmlPtr.h"
 
+#include <libxml/catalog.h>
 #include <libxml/parser.h>
 
 #include <memory>
@@ -13,11 +14,13 @@
 namespace quillon {
 
 // While a situation lives: the parser is initialised, the EXSLT extensions
-// are registered, external entities and DTDs load from local files only, and
-// the security preferences refuse network reads and writes (document(),
-// xsl:import, xsl:include, exsl:document) while local files stay readable and
-// writable. Its destructor frees the library's global state, so a leak
-// checker finds nothing left.
+// are registered, libxml2 reads only local regular files by name (DTDs,
+// external entities, document(), xsl:import, xsl:include, catalogs) and
+// writes only through the running processor's side documents, a network
+// address is read only when the machine's XML catalog maps it to a local
+// file, and catalog instructions inside documents are ignored. Its
+// destructor puts the library's own handlers back and frees its global
+// state, so a leak checker finds nothing left.
 //
 // That state is process-wide, so at most one situation lives at a time, and
 // every processor made from it must be destroyed before it.
@@ -38,6 +41,8 @@ class Situation {
   XmlPtr<xsltSecurityPrefs> m_pSecurity;
   // Null until the no-network loader is installed.
   xmlExternalEntityLoader m_pfnPreviousLoader = nullptr;
+  bool m_bHandlersInstalled = false;
+  xmlCatalogAllow m_nPreviousCatalogAllow = XML_CATA_ALLOW_ALL;
 };
 
 }  // namespace quillon

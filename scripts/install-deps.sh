@@ -18,7 +18,7 @@
 set -euo pipefail
 
 build=(cmake make g++ pkg-config libxml2-dev libxslt1-dev)
-test=(libgtest-dev libbenchmark-dev xsltproc groff-base valgrind locales)
+test=(libgtest-dev libbenchmark-dev xsltproc docbook-xsl groff-base valgrind locales)
 static=(dpkg-dev autoconf automake libtool libicu-dev zlib1g-dev liblzma-dev)
 package=(dpkg-dev file lintian)
 fuzz=(clang-14 libclang-rt-14-dev)

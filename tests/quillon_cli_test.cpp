@@ -16,12 +16,15 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <atomic>
 #include <cerrno>
+#include <climits>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -32,6 +35,8 @@
 #include <vector>
 
 namespace fs = std::filesystem;
+
+extern char** environ;
 
 namespace {
 
@@ -124,10 +129,18 @@ class QuillonTest : public TempFolderTest {
     fs::create_directory(m_work);
   }
 
+  // How a program is started, beyond its arguments.
+  struct Launch {
+    mode_t nUmask = 022;
+    std::vector<std::string> env;  // NAME=value, added to the test's own
+    int nStdin = -1;               // -1: /dev/null
+    fs::path appendStdoutTo;       // empty: a pipe that the run's result gets
+    bool bOtherUser = false;       // when the test runs as root: as nobody
+  };
+
   // Runs a program (found on PATH unless the name has a slash) in the work
-  // folder with the given umask; captures standard output, standard error
-  // and the exit status.
-  RunResult RunProgram(std::vector<std::string> args, mode_t nUmask = 022) {
+  // folder; captures standard output, standard error and the exit status.
+  RunResult RunProgram(std::vector<std::string> args, const Launch& launch) {
     RunResult result;
     const fs::path errPath = m_folder / "stderr";
     // Everything the child needs is ready before the fork: it only makes
@@ -135,16 +148,28 @@ class QuillonTest : public TempFolderTest {
     std::vector<char*> argv;
     for (std::string& arg : args) argv.push_back(arg.data());
     argv.push_back(nullptr);
+    std::vector<std::string> env = launch.env;
+    for (char** p = environ; *p; ++p) env.push_back(*p);
+    std::vector<char*> envp;
+    for (std::string& entry : env) envp.push_back(entry.data());
+    envp.push_back(nullptr);
+    const bool bAsNobody = launch.bOtherUser && ::geteuid() == 0;
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0) return result;
     const pid_t pid = ::fork();
     if (pid == 0) {
-      const int nErr = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-      if (::dup2(fds[1], 1) < 0 || nErr < 0 || ::dup2(nErr, 2) < 0 || ::chdir(m_work.c_str()) != 0)
+      const int nErr = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+      const int nOut = launch.appendStdoutTo.empty()
+                           ? fds[1]
+                           : ::open(launch.appendStdoutTo.c_str(), O_WRONLY | O_APPEND);
+      const int nIn = launch.nStdin >= 0 ? launch.nStdin : ::open("/dev/null", O_RDONLY);
+      if (nOut < 0 || ::dup2(nOut, 1) < 0 || nErr < 0 || ::dup2(nErr, 2) < 0 || nIn < 0 ||
+          ::dup2(nIn, 0) < 0 || ::chdir(m_work.c_str()) != 0)
         ::_exit(126);
-      ::umask(nUmask);
+      if (bAsNobody && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(126);
+      ::umask(launch.nUmask);
       ::alarm(kWatchdogSeconds);  // survives the exec
-      ::execvp(argv[0], argv.data());
+      ::execvpe(argv[0], argv.data(), envp.data());
       ::_exit(127);
     }
     ::close(fds[1]);
@@ -162,11 +187,21 @@ class QuillonTest : public TempFolderTest {
     result.err = ReadFile(errPath);
     return result;
   }
+  RunResult RunProgram(std::vector<std::string> args, mode_t nUmask = 022) {
+    Launch launch;
+    launch.nUmask = nUmask;
+    return RunProgram(std::move(args), launch);
+  }
 
-  RunResult Quillon(const std::vector<std::string>& args, mode_t nUmask = 022) {
+  RunResult Quillon(const std::vector<std::string>& args, const Launch& launch) {
     std::vector<std::string> all{QUILLON_BINARY};
     all.insert(all.end(), args.begin(), args.end());
-    return RunProgram(all, nUmask);
+    return RunProgram(all, launch);
+  }
+  RunResult Quillon(const std::vector<std::string>& args, mode_t nUmask = 022) {
+    Launch launch;
+    launch.nUmask = nUmask;
+    return Quillon(args, launch);
   }
 
   // What the reference processor prints for the same files.
@@ -186,6 +221,18 @@ class QuillonTest : public TempFolderTest {
       names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
+  }
+  // Every path under the work folder, folders included, sorted.
+  std::vector<std::string> Tree() const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::recursive_directory_iterator(m_work))
+      names.push_back(fs::relative(entry.path(), m_work).string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  void ClearWork() {
+    fs::remove_all(m_work);
+    fs::create_directory(m_work);
   }
 
   fs::path m_work;
@@ -370,7 +417,7 @@ TEST_F(QuillonTest, NewFileTakesTheUmaskAndAReplacedFileKeepsItsMode) {
     mode_t nExpected;
   } kCases[] = {
       {022, -1, 0644}, {077, -1, 0600}, {002, -1, 0664},
-      {022, 0600, 0600}, {077, 0755, 0755}, {022, 0444, 0444},
+      {022, 0600, 0600}, {077, 0755, 0755}, {002, 0640, 0640},
   };
   for (const auto& c : kCases) {
     fs::remove(Work("out.html"));
@@ -924,6 +971,405 @@ TEST_F(QuillonTest, NetworkReferencesAreRefusedWithoutConnecting) {
     EXPECT_NE(r.err.find(url), std::string::npos) << c.pszWhat << ": " << r.err;
     EXPECT_EQ(fs::exists(Work("out.html")), c.nExit == 0) << c.pszWhat;
   }
+}
+
+// The names typed after -xml and -xsl are file names, used as typed; a
+// reference inside resolves from the file's folder.
+TEST_F(QuillonTest, InputNamesAreFileNamesUsedAsTyped) {
+  const std::string kEntityXml = "<!DOCTYPE list [<!ENTITY e SYSTEM \"ent.xml\">]><list>&e;</list>";
+  const std::string kValueXsl =
+      Xsl("<xsl:template match=\"/\"><p><xsl:value-of select=\".\"/></p></xsl:template>");
+  const struct {
+    const char* pszWhat;
+    std::vector<std::pair<std::string, std::string>> files;  // name, content
+    std::string xsl, xml;                                    // as typed
+    std::string stdinText;                                   // what standard input holds
+    std::string expected;  // the output, or "" for a failure
+    std::string says;      // part of the failure's line on standard error
+  } kCases[] = {
+      {"'-' is a file of that name, not standard input",
+       {{"-", "<list>file</list>"}, {"s.xsl", kValueXsl}}, "s.xsl", "-", "<list>stdin</list>",
+       "<?xml version=\"1.0\"?>\n<p>file</p>\n", ""},
+      {"/dev/stdin is still read", {{"s.xsl", kValueXsl}}, "s.xsl", "/dev/stdin",
+       "<list>stdin</list>", "<?xml version=\"1.0\"?>\n<p>stdin</p>\n", ""},
+      {"an escape in the input name is not decoded",
+       {{"a b.xml", "<list>space</list>"}, {"s.xsl", kValueXsl}}, "s.xsl", "a%20b.xml", "", "",
+       "quillon: cannot read input 'a%20b.xml': No such file or directory"},
+      {"nor in the stylesheet name", {{"s t.xsl", kValueXsl}, {"d.xml", kCopyXml}}, "s%20t.xsl",
+       "d.xml", "", "", "quillon: cannot read stylesheet 's%20t.xsl': No such file or directory"},
+      {"a reference resolves from the folder of a name with a space",
+       {{"my dir/d.xml", kEntityXml}, {"my dir/ent.xml", "entity"}, {"s.xsl", kValueXsl}}, "s.xsl",
+       "my dir/d.xml", "", "<?xml version=\"1.0\"?>\n<p>entity</p>\n", ""},
+      {"and of a name with a colon",
+       {{"a:b/d.xml", kEntityXml}, {"a:b/ent.xml", "entity"}, {"s.xsl", kValueXsl}}, "s.xsl",
+       "a:b/d.xml", "", "<?xml version=\"1.0\"?>\n<p>entity</p>\n", ""},
+  };
+  for (const auto& c : kCases) {
+    ClearWork();
+    for (const auto& file : c.files) {
+      fs::create_directories(Work(file.first).parent_path());
+      Put(file.first, file.second);
+    }
+    Put("stdin.txt", c.stdinText);
+    Launch launch;
+    launch.nStdin = ::open(Work("stdin.txt").c_str(), O_RDONLY | O_CLOEXEC);
+    const RunResult r = Quillon({"-xsl", c.xsl, "-xml", c.xml, "-html", "out.html"}, launch);
+    ::close(launch.nStdin);
+    if (c.expected.empty()) {
+      EXPECT_EQ(r.out, Failed("out.html")) << c.pszWhat;
+      EXPECT_NE(r.err.find(c.says), std::string::npos) << c.pszWhat << ": " << r.err;
+      EXPECT_FALSE(fs::exists(Work("out.html"))) << c.pszWhat;
+    } else {
+      EXPECT_EQ(r.out, Succeeded("out.html")) << c.pszWhat << ": " << r.err;
+      EXPECT_EQ(ReadFile(Work("out.html")), c.expected) << c.pszWhat;
+    }
+  }
+}
+
+// A reference inside a document to a pipe, a terminal or standard input
+// would wait for ever; only regular files are loaded, and the run ends as
+// it does for a missing file.
+TEST_F(QuillonTest, ReferencesToFilesThatAreNotRegularLoadNothing) {
+  int stdinPipe[2];
+  ASSERT_EQ(::pipe2(stdinPipe, O_CLOEXEC), 0);  // kept open and empty: a read waits
+  const struct {
+    const char* pszWhat;
+    std::string xsl, xml;
+    int nExit;
+  } kCases[] = {
+      {"DTD from a pipe", kCopyXsl, "<!DOCTYPE list SYSTEM \"fifo\"><list/>", 0},
+      {"external entity from a pipe", kCopyXsl,
+       "<!DOCTYPE list [<!ENTITY e SYSTEM \"fifo\">]><list>&e;</list>", 0},
+      {"external entity from standard input", kCopyXsl,
+       "<!DOCTYPE list [<!ENTITY e SYSTEM \"/dev/stdin\">]><list>&e;</list>", 0},
+      {"document() of a pipe",
+       Xsl("<xsl:template match=\"/\"><p><xsl:value-of select=\"count(document('fifo'))\"/></p>"
+           "</xsl:template>"),
+       kCopyXml, 0},
+      {"document() of standard input",
+       Xsl("<xsl:template match=\"/\"><p><xsl:value-of select=\"count(document('/dev/stdin'))\"/>"
+           "</p></xsl:template>"),
+       kCopyXml, 0},
+      {"xsl:include of a pipe", Xsl("<xsl:include href=\"fifo\"/><xsl:template match=\"/\"/>"),
+       kCopyXml, 1},
+  };
+  for (const auto& c : kCases) {
+    ClearWork();
+    ASSERT_EQ(::mkfifo(Work("fifo").c_str(), 0600), 0);
+    Put("s.xsl", c.xsl);
+    Put("d.xml", c.xml);
+    Launch launch;
+    launch.nStdin = stdinPipe[0];
+    const RunResult r = Quillon({"-xsl", "s.xsl", "-xml", "d.xml", "-html", "out.html"}, launch);
+    EXPECT_EQ(r.nExit, c.nExit) << c.pszWhat << ": " << r.err;
+    EXPECT_EQ(fs::exists(Work("out.html")), c.nExit == 0) << c.pszWhat;
+  }
+  ::close(stdinPipe[0]);
+  ::close(stdinPipe[1]);
+}
+
+// --- where the output goes ----------------------------------------------------
+
+// `quillon ... -html /dev/stdout >> build.log`: the page joins the log
+// between the messages, as a shell redirection would put it there.
+TEST_F(QuillonTest, TargetOpenOnStandardOutputIsWrittenThroughIt) {
+  Put("s.xsl", kCopyXsl);
+  Put("d.xml", kCopyXml);
+  for (const char* pszTarget : {"/dev/stdout", "build.log"}) {
+    Put("build.log", "earlier line\n");
+    Launch launch;
+    launch.appendStdoutTo = Work("build.log");
+    const RunResult r = Quillon({"-xsl", "s.xsl", "-xml", "d.xml", "-html", pszTarget}, launch);
+    EXPECT_EQ(r.nExit, 0) << pszTarget << ": " << r.err;
+    EXPECT_EQ(ReadFile(Work("build.log")), "earlier line\n" + kBanner + kCopyHtml + "\nSUCCESS:" +
+                                               pszTarget + " has been generated...\n\n")
+        << pszTarget;
+    EXPECT_EQ(Entries(), (std::vector<std::string>{"build.log", "d.xml", "s.xsl"})) << pszTarget;
+  }
+}
+
+// The temporary name is longer than the target's; names are taken relative
+// to the open folder, so a target that the system accepts works.
+TEST_F(QuillonTest, TargetNameNearPathMaxIsWritten) {
+  Put("s.xsl", kCopyXsl);
+  Put("d.xml", kCopyXml);
+  std::string folder = "d";
+  while (folder.size() + 200 + 7 < PATH_MAX - 6) folder += "/" + std::string(199, 'd');
+  folder += "/" + std::string(PATH_MAX - 6 - 7 - folder.size() - 1, 'e');
+  const std::string target = folder + "/o.html";
+  ASSERT_EQ(target.size(), static_cast<size_t>(PATH_MAX - 6));
+  // Run in the work folder: the whole path from the root would be too long.
+  ASSERT_EQ(RunProgram({"mkdir", "-p", folder}).nExit, 0);
+  const RunResult r = Quillon({"-xsl", "s.xsl", "-xml", "d.xml", "-html", target});
+  EXPECT_EQ(r.nExit, 0) << r.err;
+  EXPECT_EQ(RunProgram({"cat", target}).out, kCopyHtml);
+  EXPECT_EQ(RunProgram({"ls", "-A", folder}).out, "o.html\n");
+  EXPECT_EQ(RunProgram({"rm", "-rf", "d"}).nExit, 0);
+}
+
+// A file the user may not write is refused, as `>` refuses it, and left as
+// it was. Run as nobody when the test runs as root, who may write anything.
+TEST_F(QuillonTest, TargetTheUserMayNotWriteIsRefused) {
+  ::chmod(m_folder.c_str(), 0755);
+  ::chmod(m_work.c_str(), 01777);
+  Put("s.xsl", kCopyXsl);
+  Put("d.xml", kCopyXml);
+  Launch launch;
+  launch.bOtherUser = true;
+  const bool bOtherUser = ::geteuid() == 0;
+  const struct {
+    const char* pszWhat;
+    mode_t nMode;
+    bool bOwnedByAnother;  // only possible for a test that runs as root
+  } kCases[] = {
+      {"read-only file", 0444, false},
+      {"another user's file in a shared folder", 0644, true},
+  };
+  for (const auto& c : kCases) {
+    if (c.bOwnedByAnother && !bOtherUser) continue;
+    // The run's user owns the file unless the case says otherwise.
+    const RunResult create = RunProgram({"sh", "-c", "echo precious > out.html"},
+                                        c.bOwnedByAnother ? Launch() : launch);
+    ASSERT_EQ(create.nExit, 0) << create.err;
+    ::chmod(Work("out.html").c_str(), c.nMode);
+    const RunResult r = Quillon({"-xsl", "s.xsl", "-xml", "d.xml", "-html", "out.html"}, launch);
+    EXPECT_EQ(r.out, Failed("out.html")) << c.pszWhat;
+    EXPECT_EQ(r.nExit, 1) << c.pszWhat;
+    EXPECT_NE(r.err.find("quillon: cannot write 'out.html': Permission denied"), std::string::npos)
+        << c.pszWhat << ": " << r.err;
+    EXPECT_EQ(ReadFile(Work("out.html")), "precious\n") << c.pszWhat;
+    EXPECT_EQ(ModeOf(Work("out.html")), c.nMode) << c.pszWhat;
+    EXPECT_EQ(Entries(), (std::vector<std::string>{"d.xml", "out.html", "s.xsl"})) << c.pszWhat;
+    fs::remove(Work("out.html"));
+  }
+}
+
+// --- side documents -------------------------------------------------------------
+
+// exsl:document is part of the run: relative to the output's folder, put in
+// place with the output, and never instead of it.
+TEST_F(QuillonTest, SideDocumentsAreWrittenBesideTheOutput) {
+  const struct {
+    std::string output, folder;
+  } kCases[] = {
+      {"site/index.html", "site"},
+      // the output name is a file name, not a URI, also as the base
+      {"my site/a:b%41.html", "my site"},
+  };
+  for (const auto& c : kCases) {
+    ClearWork();
+    Put("s.xsl", Xsl("<xsl:template match=\"/\">"
+                     "<exsl:document href=\"side.txt\" method=\"text\">side</exsl:document>"
+                     "<exsl:document href=\"new//deep/page.txt\" method=\"text\">deep"
+                     "</exsl:document><main/></xsl:template>"));
+    Put("d.xml", kCopyXml);
+    fs::create_directory(Work(c.folder));
+    const RunResult r = Quillon({"-xsl", "s.xsl", "-xml", "d.xml", "-html", c.output});
+    EXPECT_EQ(r.out, Succeeded(c.output)) << r.err;
+    EXPECT_EQ(ReadFile(Work(c.folder + "/side.txt")), "side") << c.output;
+    EXPECT_EQ(ReadFile(Work(c.folder + "/new/deep/page.txt")), "deep") << c.output;
+    std::vector<std::string> expected{"d.xml", "s.xsl"};
+    for (const char* pszName : {"", "/new", "/new/deep", "/new/deep/page.txt", "/side.txt"})
+      expected.push_back(c.folder + pszName);
+    expected.push_back(c.output);
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(Tree(), expected) << c.output;
+  }
+}
+
+TEST_F(QuillonTest, FailedRunsLeaveNoSideDocument) {
+  const std::string kStop = "<xsl:message terminate=\"yes\">stop</xsl:message>";
+  const auto Side = [](const std::string& href) {
+    return "<exsl:document href=\"" + href + "\" method=\"text\">side</exsl:document>";
+  };
+  const struct {
+    const char* pszWhat;
+    std::string body;  // of the template for "/"
+    std::string says;  // on standard error
+  } kCases[] = {
+      {"side document, then a stop", Side("side.txt") + kStop, "stop"},
+      {"side document in new folders, then a stop", Side("a/b/side.txt") + kStop, "stop"},
+      {"side document on the output path, then a stop", Side("out.html") + kStop,
+       "cannot write side document 'out.html'"},
+      {"side document on the output path", Side("out.html") + "<main/>",
+       "cannot write side document 'out.html': it would overwrite"},
+      {"side document on the input", Side("d.xml") + "<main/>",
+       "cannot write side document 'd.xml': it would overwrite"},
+      {"side document on the stylesheet", Side("s.xsl") + "<main/>",
+       "cannot write side document 's.xsl': it would overwrite"},
+      {"side document under a regular file", Side("side.txt") + Side("d.xml/sub/x.txt") + "<main/>",
+       "cannot write side document 'd.xml/sub/x.txt': Not a directory"},
+      {"side document on a folder", Side("side.txt") + Side("folder") + "<main/>",
+       "cannot write side document 'folder': Is a directory"},
+  };
+  for (const auto& c : kCases) {
+    for (const bool bExisting : {false, true}) {
+      ClearWork();
+      Put("s.xsl", Xsl("<xsl:template match=\"/\">" + c.body + "</xsl:template>"));
+      Put("d.xml", kCopyXml);
+      fs::create_directory(Work("folder"));
+      if (bExisting) Put("out.html", "precious\n");
+      const std::vector<std::string> before = Tree();
+      const std::string xsl = ReadFile(Work("s.xsl"));
+      const RunResult r = Quillon({"-xsl", "s.xsl", "-xml", "d.xml", "-html", "out.html"});
+      const std::string what = std::string(c.pszWhat) + (bExisting ? ", existing output" : "");
+      EXPECT_EQ(r.out, Failed("out.html")) << what;
+      EXPECT_EQ(r.nExit, 1) << what;
+      EXPECT_NE(r.err.find(c.says), std::string::npos) << what << ": " << r.err;
+      EXPECT_EQ(Tree(), before) << what;
+      if (bExisting) {
+        EXPECT_EQ(ReadFile(Work("out.html")), "precious\n") << what;
+      }
+      EXPECT_EQ(ReadFile(Work("d.xml")), kCopyXml) << what;
+      EXPECT_EQ(ReadFile(Work("s.xsl")), xsl) << what;
+    }
+  }
+}
+
+// A kill during the run removes the temporary files of the output and of the
+// side documents, and the process still dies of the signal that killed it.
+TEST_F(QuillonTest, FatalSignalsLeaveNoTemporaryFile) {
+  // The side document is staged, "ready" goes out, and then a long message
+  // fills the pipe of standard error, where the run waits.
+  Put("s.xsl", Xsl("<xsl:template match=\"/\">"
+                   "<exsl:document href=\"side.txt\" method=\"text\"><xsl:value-of select=\".\"/>"
+                   "</exsl:document><xsl:message>ready</xsl:message>"
+                   "<xsl:message><xsl:value-of select=\".\"/></xsl:message><main/>"
+                   "</xsl:template>"));
+  Put("d.xml", "<list>" + std::string(256 * 1024, 'x') + "</list>");
+  const std::vector<std::string> before = Entries();
+  const struct {
+    int nSignal;
+    bool bBySizeLimit;  // SIGXFSZ comes from the file size limit, during the write
+  } kCases[] = {{SIGINT, false},  {SIGTERM, false}, {SIGHUP, false},
+                {SIGQUIT, false}, {SIGPIPE, false}, {SIGXFSZ, true}};
+  for (const auto& c : kCases) {
+    int errPipe[2];
+    ASSERT_EQ(::pipe2(errPipe, O_CLOEXEC), 0);
+    std::string binary = QUILLON_BINARY;
+    std::vector<std::string> args{binary, "-xsl", "s.xsl", "-xml", "d.xml", "-html", "out.html"};
+    std::vector<char*> argv;
+    for (std::string& arg : args) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      const int nNull = ::open("/dev/null", O_RDWR);
+      if (nNull < 0 || ::dup2(nNull, 0) < 0 || ::dup2(nNull, 1) < 0 || ::dup2(errPipe[1], 2) < 0 ||
+          ::chdir(m_work.c_str()) != 0)
+        ::_exit(126);
+      // As from an interactive shell: a shell without job control starts
+      // background commands with SIGINT and SIGQUIT ignored.
+      for (const auto& other : kCases) ::signal(other.nSignal, SIG_DFL);
+      const struct rlimit noCore {0, 0};
+      ::setrlimit(RLIMIT_CORE, &noCore);
+      if (c.bBySizeLimit) {
+        const struct rlimit small {64 * 1024, 64 * 1024};
+        ::setrlimit(RLIMIT_FSIZE, &small);
+      }
+      ::alarm(kWatchdogSeconds);
+      ::execv(argv[0], argv.data());
+      ::_exit(127);
+    }
+    ASSERT_GT(pid, 0);
+    ::close(errPipe[1]);
+    if (!c.bBySizeLimit) {
+      std::string err;
+      char buffer[256];
+      ssize_t nRead;
+      while (err.find("ready") == std::string::npos &&
+             ((nRead = ::read(errPipe[0], buffer, sizeof buffer)) > 0 ||
+              (nRead < 0 && errno == EINTR)))
+        if (nRead > 0) err.append(buffer, static_cast<size_t>(nRead));
+      EXPECT_NE(err.find("ready"), std::string::npos) << strsignal(c.nSignal) << ": " << err;
+      if (c.nSignal == SIGPIPE)
+        ::close(errPipe[0]);  // the next message the run writes is its end
+      else
+        ::kill(pid, c.nSignal);
+    }
+    int nStatus = 0;
+    ASSERT_EQ(::waitpid(pid, &nStatus, 0), pid);
+    if (c.nSignal != SIGPIPE) ::close(errPipe[0]);
+    EXPECT_TRUE(WIFSIGNALED(nStatus) && WTERMSIG(nStatus) == c.nSignal)
+        << strsignal(c.nSignal) << ": status " << nStatus;
+    EXPECT_EQ(Entries(), before) << strsignal(c.nSignal);
+  }
+}
+
+// The other ways a document reached the network: a side document whose
+// address is escaped (libxml2's writer unescaped it and picked its HTTP
+// client), and catalogs, which are loaded outside the entity loader.
+TEST_F(QuillonTest, EscapedAddressesAndCatalogsConnectNowhere) {
+  Listener listener;
+  ASSERT_NE(listener.Port(), 0);
+  const std::string host = "127.0.0.1:" + std::to_string(listener.Port());
+  const std::string kWithDtd = "<!DOCTYPE list SYSTEM \"missing.dtd\"><list/>";
+  const std::string kNextCatalog =
+      "<catalog xmlns=\"urn:oasis:names:tc:entity:xmlns:xml:catalog\">"
+      "<nextCatalog catalog=\"http://" + host + "/next.xml\"/></catalog>";
+  const struct {
+    const char* pszWhat;
+    std::string xsl, xml;
+    std::vector<std::string> env;
+    int nExit;  // a DTD that cannot be loaded is only a warning
+  } kCases[] = {
+      {"escaped scheme in exsl:document",
+       Xsl("<xsl:template match=\"/\"><exsl:document href=\"http%3A//" + host +
+           "/leak\" method=\"text\"><xsl:value-of select=\"document('d.xml')\"/>"
+           "</exsl:document><main/></xsl:template>"),
+       kCopyXml, {}, 1},
+      {"escaped scheme and port in exsl:document",
+       Xsl("<xsl:template match=\"/\"><exsl:document href=\"http%3A//127.0.0.1%3A" +
+           std::to_string(listener.Port()) + "/leak\" method=\"text\">side</exsl:document>"
+           "<main/></xsl:template>"),
+       kCopyXml, {}, 1},
+      {"catalog instruction in the input", kCopyXsl,
+       "<?oasis-xml-catalog catalog=\"http://" + host + "/c.xml\"?>" + kWithDtd, {}, 0},
+      {"network catalog in XML_CATALOG_FILES", kCopyXsl, kWithDtd,
+       {"XML_CATALOG_FILES=http://" + host + "/c.xml"}, 0},
+      {"local catalog that names a network one", kCopyXsl, kWithDtd,
+       {"XML_CATALOG_FILES=catalog.xml"}, 0},
+  };
+  for (const auto& c : kCases) {
+    ClearWork();
+    Put("s.xsl", c.xsl);
+    Put("d.xml", c.xml);
+    Put("catalog.xml", kNextCatalog);
+    Launch launch;
+    launch.env = c.env;
+    const RunResult r = Quillon({"-xsl", "s.xsl", "-xml", "d.xml", "-html", "out.html"}, launch);
+    EXPECT_EQ(listener.TakeConnections(), 0) << c.pszWhat;
+    EXPECT_EQ(r.nExit, c.nExit) << c.pszWhat << ": " << r.err;
+    EXPECT_EQ(fs::exists(Work("out.html")), c.nExit == 0) << c.pszWhat;
+    if (c.nExit != 0) {
+      EXPECT_NE(r.err.find("quillon: cannot write side document"), std::string::npos)
+          << c.pszWhat << ": " << r.err;
+      EXPECT_NE(r.err.find("network access refused"), std::string::npos) << c.pszWhat;
+    }
+    // Nor was the address taken for a local path.
+    std::vector<std::string> expected{"catalog.xml", "d.xml", "s.xsl"};
+    if (c.nExit == 0) expected.insert(expected.begin() + 2, "out.html");
+    EXPECT_EQ(Tree(), expected) << c.pszWhat;
+  }
+}
+
+// A network address that the machine's XML catalog maps to a local copy is
+// a local read: a DocBook customization layer runs as under xsltproc --nonet.
+TEST_F(QuillonTest, CatalogMappedAddressesAreLocalReads) {
+  Put("custom.xsl",
+      "<xsl:stylesheet version=\"1.0\" xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\">\n"
+      "  <xsl:import\n"
+      "    href=\"http://docbook.sourceforge.net/release/xsl/current/html/docbook.xsl\"/>\n"
+      "  <xsl:param name=\"generate.toc\" select=\"''\"/>\n"
+      "</xsl:stylesheet>\n");
+  Put("article.xml",
+      "<article><title>Notes</title><section><title>One</title>"
+      "<para>Hello <emphasis>world</emphasis>.</para></section></article>\n");
+  const RunResult reference = RunProgram({"xsltproc", "--nonet", "custom.xsl", "article.xml"});
+  ASSERT_EQ(reference.nExit, 0) << reference.err;
+  ASSERT_NE(reference.out.find("<em>world</em>"), std::string::npos) << reference.out;
+  const RunResult r = Quillon({"-xsl", "custom.xsl", "-xml", "article.xml", "-html", "out.html"});
+  EXPECT_EQ(r.out, Succeeded("out.html")) << r.err;
+  EXPECT_EQ(ReadFile(Work("out.html")), reference.out);
 }
 
 }  // namespace

@@ -1,0 +1,34 @@
+#include "EngineError.h"
+
+#include <string>
+
+namespace quillon {
+
+namespace {
+
+class EngineCategory : public std::error_category {
+ public:
+  const char* name() const noexcept override { return "quillon"; }
+  std::string message(int nValue) const override {
+    switch (static_cast<EngineError>(nValue)) {
+      case EngineError::kNetworkRefused:
+        return "network access refused (only local files are read and written)";
+      case EngineError::kNotRegularFile:
+        return "not a regular file";
+      case EngineError::kOverwritesRunFile:
+        return "it would overwrite this run's output, input or stylesheet";
+      case EngineError::kOutsideRun:
+        return "files are written only during a run";
+    }
+    return "unknown error";
+  }
+};
+
+}  // namespace
+
+std::error_code MakeError(EngineError error) {
+  static const EngineCategory s_category;
+  return std::error_code(static_cast<int>(error), s_category);
+}
+
+}  // namespace quillon
