@@ -35,8 +35,8 @@ class SideDocuments {
   // What the transformation gets as its output file, the base that relative
   // side document names resolve against: the output's name as a URI, so
   // they land in its folder (libxslt checks at the end that this name may
-  // be written; CheckWrite lets it through); null (the working directory) when the output
-  // is not a regular file or its folder is missing.
+  // be written; CheckWrite lets it through); null (the working directory)
+  // when the output is not a regular file or its folder is missing.
   const char* Base() const { return m_base.empty() ? nullptr : m_base.c_str(); }
 
   // The first failure, empty when none: the side document and the reason.
