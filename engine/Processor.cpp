@@ -1,5 +1,6 @@
 #include "Processor.h"
 
+#include "KeyIndex.h"
 #include "OutputFile.h"
 #include "XmlPtr.h"
 
@@ -57,6 +58,7 @@ RunStatus Processor::Run(const char* pszStylesheet, const char* pszInput, const 
     XmlPtr<xsltTransformContext> pContext(xsltNewTransformContext(pStyle.get(), pInput.get()));
     if (!pContext) return RunStatus::kTransformFailed;
     xsltSetCtxtParseOptions(pContext.get(), kParseOptions);
+    UseFastKeyFunction(pContext.get());
     pResult.reset(xsltApplyStylesheetUser(pStyle.get(), pInput.get(), nullptr, nullptr, nullptr,
                                           pContext.get()));
     // An error or a stop (xsl:message with terminate="yes", recursion past
