@@ -1,5 +1,6 @@
 #include "Processor.h"
 
+#include "IdTables.h"
 #include "KeyIndex.h"
 #include "OutputFile.h"
 #include "XmlPtr.h"
@@ -38,6 +39,7 @@ XmlPtr<xmlDoc> ReadInto(xmlDict* pDict, const char* pszPath) {
 
 // The one place where what the libraries report becomes a status.
 RunStatus Processor::Run(const char* pszStylesheet, const char* pszInput, const char* pszOutput) {
+  const PlainIdTables idTables;
   XmlPtr<xsltStylesheet> pStyle;
   {
     XmlPtr<xmlDoc> pStyleDoc(xmlReadFile(pszStylesheet, nullptr, kParseOptions));
