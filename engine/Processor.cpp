@@ -3,6 +3,7 @@
 #include "IdTables.h"
 #include "KeyIndex.h"
 #include "OutputFile.h"
+#include "Sort.h"
 #include "XmlPtr.h"
 
 #include <libxml/parser.h>
@@ -61,6 +62,7 @@ RunStatus Processor::Run(const char* pszStylesheet, const char* pszInput, const 
     if (!pContext) return RunStatus::kTransformFailed;
     xsltSetCtxtParseOptions(pContext.get(), kParseOptions);
     UseFastKeyFunction(pContext.get());
+    UseFastSort(pContext.get());
     pResult.reset(xsltApplyStylesheetUser(pStyle.get(), pInput.get(), nullptr, nullptr, nullptr,
                                           pContext.get()));
     // An error or a stop (xsl:message with terminate="yes", recursion past
