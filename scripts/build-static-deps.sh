@@ -36,7 +36,7 @@ stamp_text="libxml2 ${xml2_version:-newest} libxslt ${xslt_version:-newest} $(sh
 stamp="$prefix/.built"
 if [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$stamp_text" ] &&
    [ -f "$prefix/lib/libxml2.a" ] && [ -f "$prefix/lib/libxslt.a" ] &&
-   [ -f "$prefix/lib/libexslt.a" ]; then
+   [ -f "$prefix/lib/libexslt.a" ] && [ -f "$prefix/lib/mimalloc.o" ]; then
   echo "static libraries: cached in $prefix"
   exit 0
 fi
@@ -149,6 +149,19 @@ fetch_source libxslt "$xslt_version"
   make -C libexslt install
   make install-pkgconfigDATA
 } >> "$work/libxslt.log" 2>&1 || { tail -n 40 "$work/libxslt.log" >&2; exit 1; }
+
+# mimalloc, the static program's allocator: faster than the C library's on
+# the many small blocks that libxml2's trees and XPath's node-sets are made
+# of. Debian ships no static archive of it, so its single-file build is
+# compiled here into one object; linked before the C library, it takes over
+# malloc and free. The newest in the archive is taken (no -dev package
+# pins it).
+fetch_source mimalloc "$(apt-cache policy libmimalloc-dev 2>/dev/null | sed -n 's/^ *Candidate: //p')"
+{
+  # shellcheck disable=SC2046 # the flags are words
+  cc $(dpkg-buildflags --get CFLAGS) -O3 -DNDEBUG -DMI_MALLOC_OVERRIDE -Iinclude \
+    -c src/static.c -o "$prefix/lib/mimalloc.o"
+} >> "$work/mimalloc.log" 2>&1 || { tail -n 40 "$work/mimalloc.log" >&2; exit 1; }
 
 echo "$stamp_text" > "$stamp"
 echo "static libraries: installed in $prefix"

@@ -6,16 +6,27 @@
 #   tests/lever_diff.sh <quillon> <OFF_VARIABLE> workloads <source root>
 #   tests/lever_diff.sh <quillon> <OFF_VARIABLE> corpus <libxslt tests folder>
 #
+# OFF_VARIABLE may instead be =<other quillon>, a build without the speed-up
+# (the static program's allocator is chosen when it is linked); the test is
+# skipped (77) when either program is missing.
 # "workloads": the benchmark's stylesheets on small generated documents, and
 # the cases in tests/data/levers/ (each X.xsl with its X.xml).
 # "corpus": libxslt's own test stylesheets from its Debian source package
 # (`make static` unpacks it); exits 77 (skipped) when that folder is absent.
 set -uo pipefail
 
-quillon=$1
+quillon=$(realpath -m "$1")
 variable=$2
 mode=$3
-where=$4
+where=$(realpath -m "$4")
+
+other=""
+if [ "${variable#=}" != "$variable" ]; then
+  other=$(realpath -m "${variable#=}")
+  for program in "$quillon" "$other"; do
+    [ -x "$program" ] || { echo "no program at $program (\`make static\` builds it): skipped"; exit 77; }
+  done
+fi
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -69,7 +80,11 @@ esac
 run() {  # run <folder> <stylesheet> <document> [VAR=1]
   local dir=$1 xsl=$2 xml=$3
   mkdir -p "$dir"
-  if [ $# -gt 3 ]; then
+  if [ -n "$other" ] && [ $# -gt 3 ]; then
+    (cd "$dir" && timeout 300 "$other" -xsl "$xsl" -xml "$xml" -html out.html >stdout 2>stderr; echo $? >status)
+  elif [ -n "$other" ]; then
+    (cd "$dir" && timeout 300 "$quillon" -xsl "$xsl" -xml "$xml" -html out.html >stdout 2>stderr; echo $? >status)
+  elif [ $# -gt 3 ]; then
     (cd "$dir" && env "$4" timeout 300 "$quillon" -xsl "$xsl" -xml "$xml" -html out.html >stdout 2>stderr; echo $? >status)
   else
     (cd "$dir" && env -u "$variable" timeout 300 "$quillon" -xsl "$xsl" -xml "$xml" -html out.html >stdout 2>stderr; echo $? >status)
@@ -77,6 +92,7 @@ run() {  # run <folder> <stylesheet> <document> [VAR=1]
 }
 
 failed=0
+succeeded=0
 for c in "${cases[@]}"; do
   IFS='|' read -r xsl xml <<<"$c"
   rm -rf "$work/on" "$work/off"
@@ -84,10 +100,12 @@ for c in "${cases[@]}"; do
   run "$work/off" "$xsl" "$xml" "$variable=1"
   # stderr names the stylesheet and document alike in both runs
   if ! diff -r "$work/on" "$work/off" >"$work/diff" 2>&1; then
-    echo "DIFFERS with $variable=1: $xsl on $xml"
+    echo "DIFFERS with ${other:-$variable=1}: $xsl on $xml"
     head -n 20 "$work/diff"
     failed=$((failed + 1))
   fi
+  [ "$(cat "$work/on/status")" != 0 ] || succeeded=$((succeeded + 1))
 done
-echo "${#cases[@]} transformations, $failed differing ($variable)"
-[ "$failed" -eq 0 ] && [ "${#cases[@]} " != "0 " ]
+echo "${#cases[@]} transformations ($succeeded written), $failed differing ($variable)"
+# Most cases must transform: a run where nothing starts proves nothing.
+[ "$failed" -eq 0 ] && [ "$succeeded" -gt $((${#cases[@]} / 2)) ]
