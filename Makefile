@@ -72,7 +72,7 @@ static:
 	@scripts/install-deps.sh $(STATIC_PACKAGES)
 	scripts/build-static-deps.sh $(STATIC)/deps
 	cmake -S . -B $(STATIC) -DQUILLON_STATIC=ON -DQUILLON_BUILD_TESTS=OFF -DQUILLON_BUILD_BENCH=OFF -DCMAKE_BUILD_TYPE=Release
-	cmake --build $(STATIC) -j $(JOBS) --target quillon quillon-sysalloc
+	cmake --build $(STATIC) -j $(JOBS) --target quillon quillon-plain
 	@echo "static executable: $(STATIC)/quillon"
 
 package: static

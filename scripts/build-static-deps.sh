@@ -114,6 +114,14 @@ fetch_source() {
   cd "$package"
 }
 
+# The static program is optimised as a whole: -O3 rather than Debian's -O2,
+# and objects that carry GCC's intermediate code, so that the final link can
+# optimise across libxml2, libxslt and quillon (QUILLON_LTO in CMake). They
+# are fat objects: a link without LTO uses their ordinary code. The archives
+# need GCC's ar wrappers to index such objects.
+opt_cflags="-O3 -flto=auto -ffat-lto-objects"
+export AR=gcc-ar RANLIB=gcc-ranlib NM=gcc-nm
+
 # configure_static ARGS...: Debian's configure step (the patches touch
 # configure.ac, so regenerate first, as Debian's build does) with Debian's
 # compiler flags less the debug information, static archives only.
@@ -121,7 +129,7 @@ configure_static() {
   autoreconf -fi
   DEB_CFLAGS_MAINT_STRIP=-g
   export DEB_CFLAGS_MAINT_STRIP
-  CFLAGS=$(dpkg-buildflags --get CFLAGS) CPPFLAGS=$(dpkg-buildflags --get CPPFLAGS) \
+  CFLAGS="$(dpkg-buildflags --get CFLAGS) $opt_cflags" CPPFLAGS=$(dpkg-buildflags --get CPPFLAGS) \
   PKG_CONFIG_PATH="$prefix/lib/pkgconfig" \
   ./configure --prefix="$prefix" --disable-shared --enable-static \
     --disable-dependency-tracking "$@"
