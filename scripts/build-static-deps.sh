@@ -33,6 +33,8 @@ xslt_version=$(version_of libxslt1-dev)
 
 # What a finished build depends on: the wanted versions and this script.
 stamp_text="libxml2 ${xml2_version:-newest} libxslt ${xslt_version:-newest} $(sha256sum "$0" | cut -d' ' -f1)"
+patches=$(cd "$(dirname "$0")/../patches" && pwd)
+stamp_text="$stamp_text patches $(cat "$patches"/*.patch | sha256sum | cut -d' ' -f1)"
 stamp="$prefix/.built"
 if [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$stamp_text" ] &&
    [ -f "$prefix/lib/libxml2.a" ] && [ -f "$prefix/lib/libxslt.a" ] &&
@@ -122,6 +124,17 @@ fetch_source() {
 opt_cflags="-O3 -flto=auto -ffat-lto-objects"
 export AR=gcc-ar RANLIB=gcc-ranlib NM=gcc-nm
 
+# apply_ours PACKAGE: our patches for PACKAGE (patches/PACKAGE-*.patch, one
+# concern each, each switchable at run time), after Debian's.
+apply_ours() {
+  local p
+  for p in "$patches/$1"-*.patch; do
+    [ -f "$p" ] || continue
+    patch -p1 --forward --quiet < "$p" || { echo "static libraries: $p does not apply" >&2; exit 1; }
+    echo "static libraries: applied $(basename "$p")"
+  done
+}
+
 # configure_static ARGS...: Debian's configure step (the patches touch
 # configure.ac, so regenerate first, as Debian's build does) with Debian's
 # compiler flags less the debug information, static archives only.
@@ -136,6 +149,7 @@ configure_static() {
 }
 
 fetch_source libxml2 "$xml2_version"
+apply_ours libxml2
 {
   # ICU converts every encoding that libxml2 has no table of its own for.
   configure_static --without-python --with-icu --without-iconv \
@@ -147,6 +161,7 @@ fetch_source libxml2 "$xml2_version"
 } >> "$work/libxml2.log" 2>&1 || { tail -n 40 "$work/libxml2.log" >&2; exit 1; }
 
 fetch_source libxslt "$xslt_version"
+apply_ours libxslt
 {
   configure_static --without-python --without-crypto --without-plugins \
     --without-debugger

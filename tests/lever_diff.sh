@@ -28,6 +28,8 @@ if [ "${variable#=}" != "$variable" ]; then
   done
 fi
 
+[ -x "$quillon" ] || { echo "no program at $quillon (\`make static\` builds it): skipped"; exit 77; }
+
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cases=()  # "stylesheet|document"

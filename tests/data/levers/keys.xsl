@@ -2,18 +2,21 @@
 <!-- Every kind of key() argument: strings, node-sets (one node, many,
      overlapping, empty), numbers, booleans, result tree fragments, prefixed
      names (bound and unbound), two xsl:key definitions of one name, a key
-     with several values per node, documents from document(), and a context
+     with several values per node (equal ones too), keys used by keys, documents from document(), and a context
      node in a result tree fragment. -->
 <xsl:stylesheet version="1.0" xmlns:xsl="http://www.w3.org/1999/XSL/Transform"
     xmlns:k="urn:keys" xmlns:x="urn:x" xmlns:exsl="http://exslt.org/common"
     exclude-result-prefixes="k x exsl">
   <xsl:output method="xml" indent="yes"/>
+  <xsl:key name="early" match="ref" use="key('k:num', 7)/@id"/>
   <xsl:key name="cat" match="item" use="@cat"/>
   <xsl:key name="cat" match="x:note" use="@cat"/>
+  <xsl:key name="both" match="item" use="@cat | @alt"/>
   <xsl:key name="k:num" match="item" use="number(@n)"/>
   <xsl:key name="tag" match="item" use="substring-before(concat(@tag, ' '), ' ')"/>
   <xsl:key name="tag" match="item" use="substring-after(@tag, ' ')"/>
   <xsl:key name="all" match="*" use="name()"/>
+  <xsl:key name="late" match="ref" use="key('both', @to)/@id"/>
   <xsl:variable name="frag"><v>a</v><v>c</v></xsl:variable>
   <xsl:variable name="other" select="document('keys-other.xml')"/>
 
@@ -47,6 +50,8 @@
         </xsl:for-each>
       </in-fragment>
       <namespace-node><xsl:for-each select="/shop/x:note/namespace::x"><xsl:value-of select="count(key('cat', 'a'))"/></xsl:for-each></namespace-node>
+      <same-value-twice><xsl:for-each select="key('both', 'a')"><xsl:value-of select="."/>,</xsl:for-each></same-value-twice>
+      <recursive><xsl:value-of select="count(key('early', '1'))"/>/<xsl:value-of select="count(key('late', '3'))"/>/<xsl:value-of select="count(key('k:num', 7))"/>/<xsl:value-of select="count(key('both', 'a'))"/></recursive>
       <generated><xsl:value-of select="count(/shop/item[generate-id() = generate-id(key('cat', @cat)[1])])"/></generated>
     </out>
   </xsl:template>
