@@ -114,7 +114,9 @@ def main():
                 s["cpu"] / base["cpu"], s["peak"], s["peak"] / base["peak"]))
     lines += [
         "",
-        "Programs: " + "; ".join("%s = `%s`" % (label, path) for label, path in programs) + ".",
+        "Programs: " + "; ".join("%s = `%s`" % (label, os.path.relpath(path) if
+                                                path.startswith(os.getcwd()) else path)
+                                 for label, path in programs) + ".",
         "",
         "Machine: %s, %d cores, %s; %s; hyperfine %s."
         % (cpu_model, os.cpu_count(), platform.platform(),
