@@ -1,43 +1,66 @@
-# The README's two commands: `make demo` and `make test`. Both install what is
-# missing, build, and then run.
+# The README's two commands: `make demo` (the program alone, built quietly,
+# then the example page) and `make test` (everything, then every test). Each
+# installs what it is missing first, with scripts/install-deps.sh.
 BUILD ?= build
 BENCH_BUILD ?= build-release
 JOBS  ?= $(shell nproc)
-# The static release build: `make static` gives $(STATIC)/quillon, `make
-# package` the Debian package beside it.
-STATIC ?= build-static
-STATIC_PACKAGES = dpkg-dev autoconf automake libtool libicu-dev zlib1g-dev liblzma-dev
+# The static release build: `make static` gives $(STATIC)/quillon and its
+# tarball. `make package` gives the Debian package of the ordinary,
+# dynamically linked program in $(PACKAGE).
+STATIC  ?= build-static
+PACKAGE ?= build-package
+# WERROR=ON turns compiler warnings in quillon's own code into errors (CI).
+WERROR ?= OFF
+CONFIG = -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLON_WERROR=$(WERROR)
 
-.PHONY: all deps build demo test asan-build bench bench-xslt fuzz static package clean
+.PHONY: all deps build demo test test-build asan-build bench bench-xslt fuzz static package clean
 
 all: build
 
 deps:
-	@scripts/install-deps.sh
+	@scripts/install-deps.sh build
 
 build: deps
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake -S . -B $(BUILD) $(CONFIG)
 	cmake --build $(BUILD) -j $(JOBS)
 
-demo: build
-	$(BUILD)/quillon -xsl examples/test.xsl -xml examples/test.xml -html $(BUILD)/test.html
-	@echo "demo page written to $(BUILD)/test.html"
+# Only the program, with its output in $(BUILD)/demo.log unless it fails.
+demo: deps
+	@mkdir -p $(BUILD)
+	@echo "building quillon in $(BUILD)/ (log: $(BUILD)/demo.log)"
+	@{ cmake -S . -B $(BUILD) $(CONFIG) && \
+	   cmake --build $(BUILD) -j $(JOBS) --target quillon; } > $(BUILD)/demo.log 2>&1 || \
+	 { cat $(BUILD)/demo.log; exit 1; }
+	@$(BUILD)/quillon -xsl examples/test.xsl -xml examples/test.xml -html $(BUILD)/test.html
+	@echo "The demo page is $(abspath $(BUILD))/test.html: open it in a web browser."
 
 # The whole suite twice: as built, and again built with AddressSanitizer
 # (LeakSanitizer on) and UndefinedBehaviorSanitizer, where the command-line
 # tests run the sanitized program. A sanitizer report exits 86, which no
 # test expects from quillon. valgrind and the release checks (which install
-# and link the libraries) run only on the plain build.
+# and link the libraries) run only on the plain build. The release checks
+# of what has not been built are skipped, and the last line names them.
 ASAN_BUILD  ?= build-asan
 ASAN_FLAGS   = -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=all
 ASAN_ENV     = ASAN_OPTIONS=detect_leaks=1:exitcode=86 UBSAN_OPTIONS=print_stacktrace=1
+CTEST        = ctest --output-on-failure --no-tests=error -j $(JOBS)
 
-test: build asan-build
-	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
-	$(ASAN_ENV) ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS) -LE 'valgrind|release'
+test: test-build asan-build
+	$(CTEST) --test-dir $(BUILD) --output-log $(BUILD)/ctest.log
+	$(ASAN_ENV) $(CTEST) --test-dir $(ASAN_BUILD) -LE 'valgrind|release|scripts'
+	@skipped=$$(sed -n 's/^[[:space:]]*[0-9]* - \([^ ]*\) (Skipped)$$/\1/p' $(BUILD)/ctest.log); \
+	 [ -z "$$skipped" ] || echo "Skipped, for want of what they check: $$(echo $$skipped | sed 's/ /, /g')." \
+	   "\`make static package test\` builds it and runs them."
 
-asan-build: deps
-	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLON_BUILD_BENCH=OFF \
+test-build:
+	@scripts/install-deps.sh test
+	cmake -S . -B $(BUILD) $(CONFIG) -DQUILLON_BUILD_TESTS=ON -DQUILLON_BUILD_BENCH=ON \
+	  -DQUILLON_STATIC_BUILD=$(abspath $(STATIC)) -DQUILLON_PACKAGE_BUILD=$(abspath $(PACKAGE))
+	cmake --build $(BUILD) -j $(JOBS)
+
+asan-build:
+	@scripts/install-deps.sh test
+	cmake -S . -B $(ASAN_BUILD) $(CONFIG) -DQUILLON_BUILD_TESTS=ON -DQUILLON_BUILD_BENCH=OFF \
 	  -DCMAKE_C_FLAGS="$(ASAN_FLAGS)" -DCMAKE_CXX_FLAGS="$(ASAN_FLAGS)" \
 	  -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined"
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
@@ -48,7 +71,7 @@ FUZZ_BUILD   ?= build-fuzz
 FUZZ_SECONDS ?= 60
 FUZZ_FLAGS    = -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all
 fuzz:
-	@scripts/install-deps.sh clang-14 libclang-rt-14-dev
+	@scripts/install-deps.sh fuzz
 	CC=clang-14 CXX=clang++-14 cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DQUILLON_BUILD_TESTS=OFF -DQUILLON_BUILD_BENCH=OFF -DQUILLON_FUZZ=ON -DCMAKE_C_FLAGS="$(FUZZ_FLAGS)" -DCMAKE_CXX_FLAGS="$(FUZZ_FLAGS)"
 	cmake --build $(FUZZ_BUILD) -j $(JOBS)
@@ -63,21 +86,34 @@ bench-xslt: static
 	bench/xslt-bench.sh "quillon static=$(STATIC)/quillon" "quillon shared=$(BENCH_BUILD)/quillon"
 
 # Benchmarks want an optimised build of their own.
-bench: deps
-	cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DQUILLON_BUILD_TESTS=OFF
+bench:
+	@scripts/install-deps.sh test
+	cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DQUILLON_BUILD_TESTS=OFF -DQUILLON_BUILD_BENCH=ON
 	cmake --build $(BENCH_BUILD) -j $(JOBS) --target string_bench
 	$(BENCH_BUILD)/bench/string_bench $(BENCH_ARGS)
 
 static:
-	@scripts/install-deps.sh $(STATIC_PACKAGES)
+	@scripts/install-deps.sh static
 	scripts/build-static-deps.sh $(STATIC)/deps
-	cmake -S . -B $(STATIC) -DQUILLON_STATIC=ON -DQUILLON_BUILD_TESTS=OFF -DQUILLON_BUILD_BENCH=OFF -DCMAKE_BUILD_TYPE=Release
-	cmake --build $(STATIC) -j $(JOBS) --target quillon quillon-plain
+	cmake -S . -B $(STATIC) -DQUILLON_STATIC=ON -DQUILLON_BUILD_TESTS=OFF -DQUILLON_BUILD_BENCH=OFF \
+	  -DCMAKE_BUILD_TYPE=Release -DQUILLON_WERROR=$(WERROR)
+	cmake --build $(STATIC) -j $(JOBS) --target quillon quillon-plain quillon_tarball
 	@echo "static executable: $(STATIC)/quillon"
+	@echo "with its manual page, README.md and licences: $$(ls $(STATIC)/quillon-*.tar.gz)"
 
-package: static
-	cd $(STATIC) && cpack
-	@ls $(STATIC)/*.deb
+# Built with Debian's compiler and linker flags (hardening included), as a
+# Debian package build would.
+package:
+	@scripts/install-deps.sh package
+	DEB_BUILD_MAINT_OPTIONS=hardening=+all; export DEB_BUILD_MAINT_OPTIONS; \
+	cmake -S . -B $(PACKAGE) -DCMAKE_BUILD_TYPE=Release -DQUILLON_DEB_PACKAGE=ON \
+	  -DQUILLON_BUILD_TESTS=OFF -DQUILLON_BUILD_BENCH=OFF -DQUILLON_WERROR=$(WERROR) \
+	  -DCMAKE_C_FLAGS="$$(dpkg-buildflags --get CFLAGS) $$(dpkg-buildflags --get CPPFLAGS)" \
+	  -DCMAKE_CXX_FLAGS="$$(dpkg-buildflags --get CXXFLAGS) $$(dpkg-buildflags --get CPPFLAGS)" \
+	  -DCMAKE_EXE_LINKER_FLAGS="$$(dpkg-buildflags --get LDFLAGS)"
+	cmake --build $(PACKAGE) -j $(JOBS)
+	cd $(PACKAGE) && cpack
+	@ls $(PACKAGE)/*.deb
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(BENCH_BUILD) $(STATIC)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(BENCH_BUILD) $(STATIC) $(PACKAGE)

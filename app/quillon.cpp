@@ -3,17 +3,31 @@
 //
 //   quillon -xsl <xsl file> -xml <xml file> -html <html file>
 //
-// Every message goes to standard output; the XSLT libraries report problems
-// inside the documents on standard error.
+// The banner, the usage text and the closing line go to standard output;
+// the reasons for a failure, quillon's own and the XSLT libraries' (with file
+// and line), go to standard error.
+#include "LargeStack.h"
 #include "OrvString.h"
 #include "Processor.h"
+#include "Progress.h"
 #include "Situation.h"
 
+#include <libexslt/exslt.h>
+#include <libxml/xmlversion.h>
+#include <libxslt/xslt.h>
 #include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <initializer_list>
 #include <memory>
+#include <new>
+#include <optional>
+#include <string>
+#include <system_error>
 
 // How the run ended, for scripts and build tools.
 enum ExitStatus {
@@ -22,10 +36,12 @@ enum ExitStatus {
   kExitBadCommandLine = 2,  // the command line was not accepted
 };
 
-const char* g_pszVersion = "1.0";
-COrvString g_szXSLFile;
-COrvString g_szXMLFile;
-COrvString g_szHTMLFile;
+const char* g_pszVersion = QUILLON_VERSION;
+// Empty until the command line is read: a string allocates, and an
+// allocation that fails before main could only end the program unexplained.
+std::optional<COrvString> g_szXSLFile;
+std::optional<COrvString> g_szXMLFile;
+std::optional<COrvString> g_szHTMLFile;
 bool g_bxsl = false;
 bool g_bxml = false;
 bool g_bhtml = false;
@@ -36,6 +52,8 @@ void DisplayLogo();
 
 namespace {
 
+constexpr char kOptionsAre[] = "options are -xsl, -xml and -html, each followed by its value";
+
 // A single "-h", "-?" or "--help" asks for the usage text, so showing it is
 // the answer rather than a complaint.
 bool IsHelpRequest(int argc, char** argv) {
@@ -45,7 +63,137 @@ bool IsHelpRequest(int argc, char** argv) {
   return false;
 }
 
-ExitStatus Transform() {
+bool IsVersionRequest(int argc, char** argv) {
+  return argc == 2 && strcasecmp(argv[1], "--version") == 0;
+}
+
+// The option a word names, or null.
+const char* OptionNamed(const char* pszWord) {
+  for (const char* pszOption : {"-xsl", "-xml", "-html"})
+    if (strcasecmp(pszWord, pszOption) == 0) return pszOption;
+  return nullptr;
+}
+
+// One line on standard error for what is wrong with a command line that was
+// not accepted. The first word that is no option name is the likeliest
+// mistake, and whatever follows it may only be its consequence, so it is the
+// only one named; otherwise each option given twice, without a value or not
+// at all is.
+void ExplainCommandLine(int argc, char** argv) {
+  if (argc <= 1) {
+    fprintf(stderr, "quillon: no options given; %s\n", kOptionsAre);
+    return;
+  }
+  bool bGiven[3] = {false, false, false};
+  const char* const kOptions[] = {"-xsl", "-xml", "-html"};
+  for (int i = 1; i < argc; i += 2) {
+    const char* pszOption = OptionNamed(argv[i]);
+    if (!pszOption) {
+      fprintf(stderr, "quillon: unknown option '%s'; %s\n", argv[i], kOptionsAre);
+      return;
+    }
+    const int nIndex = pszOption == kOptions[0] ? 0 : pszOption == kOptions[1] ? 1 : 2;
+    if (i + 1 >= argc)
+      fprintf(stderr, "quillon: option %s is not followed by its value\n", pszOption);
+    else if (bGiven[nIndex])
+      fprintf(stderr, "quillon: option %s is given twice\n", pszOption);
+    bGiven[nIndex] = true;
+  }
+  for (int i = 0; i < 3; ++i)
+    if (!bGiven[i]) fprintf(stderr, "quillon: option %s is missing\n", kOptions[i]);
+}
+
+// libxml2 and libxslt give their versions as numbers such as 20914.
+std::string DottedVersion(long nVersion) {
+  return std::to_string(nVersion / 10000) + "." + std::to_string(nVersion / 100 % 100) + "." +
+         std::to_string(nVersion % 100);
+}
+
+// The versions of the libraries this program runs with, which may differ
+// from those it was built with when they are shared.
+void ShowVersions() {
+  fprintf(stderr, "quillon %s\nlibxml2 %s, libxslt %s, libexslt %s\n", g_pszVersion,
+          DottedVersion(std::strtol(xmlParserVersion, nullptr, 10)).c_str(),
+          DottedVersion(xsltLibxsltVersion).c_str(), DottedVersion(exsltLibexsltVersion).c_str());
+}
+
+// What to add to "No such file or directory" for an output path, so that the
+// user sees which part is missing.
+const char* MissingOutputHint(const std::string& path) {
+  if (path.empty()) return " (no file name was given)";
+  struct stat link;
+  if (::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode))
+    return " (a symbolic link to a place that does not exist)";
+  if (path.find('/') != std::string::npos) return " (quillon creates no folders)";
+  return "";
+}
+
+// One line on standard error for a failure that quillon itself met (a file
+// it opens or writes, memory); the libraries report the rest with file and
+// line.
+void ExplainFailure(const quillon::RunResult& result) {
+  if (result.status == quillon::RunStatus::kOutOfMemory) {
+    fprintf(stderr, "quillon: out of memory; the output was not written\n");
+    return;
+  }
+  if (result.status == quillon::RunStatus::kTransformStopped) {
+    // The stylesheet's own message, printed above, may not say so.
+    fprintf(stderr,
+            "quillon: the transformation was stopped (by xsl:message terminate=\"yes\", or at "
+            "the recursion limit)\n");
+    return;
+  }
+  if (!result.error) return;
+  const char* pszPath = result.path.c_str();
+  const std::string reason = result.error.message();
+  switch (result.status) {
+    case quillon::RunStatus::kStylesheetNotRead:
+      fprintf(stderr, "quillon: cannot read stylesheet '%s': %s\n", pszPath, reason.c_str());
+      break;
+    case quillon::RunStatus::kInputNotRead:
+      fprintf(stderr, "quillon: cannot read input '%s': %s\n", pszPath, reason.c_str());
+      break;
+    case quillon::RunStatus::kOutputNotWritten:
+      fprintf(stderr, "quillon: cannot write '%s': %s%s\n", pszPath, reason.c_str(),
+              result.error == std::errc::no_such_file_or_directory ? MissingOutputHint(result.path)
+                                                                    : "");
+      break;
+    default:
+      fprintf(stderr, "quillon: %s: %s\n", pszPath, reason.c_str());
+      break;
+  }
+}
+
+// libxslt reports a stylesheet problem it recovers from exactly like one it
+// does not; after a page was made all the same, the reports need a word.
+void ExplainRecoveredProblems(int nProblems) {
+  if (nProblems <= 0) return;
+  if (nProblems == 1)
+    fprintf(stderr,
+            "quillon: the stylesheet had 1 problem that was reported above and recovered from; "
+            "the output was written\n");
+  else
+    fprintf(stderr,
+            "quillon: the stylesheet had %d problems that were reported above and recovered "
+            "from; the output was written\n",
+            nProblems);
+}
+
+// The release program ends right after the closing line, and freeing a large
+// tree only delays that: the system takes the memory back at once. Builds
+// that check for leaks, and QUILLON_FREE_AT_EXIT=1, free everything.
+bool FreeAtExit() {
+#ifdef QUILLON_FAST_EXIT
+  const char* pszFree = std::getenv("QUILLON_FREE_AT_EXIT");
+  return pszFree && std::strcmp(pszFree, "1") == 0;
+#else
+  return true;
+#endif
+}
+
+// The whole life of the libraries, from set-up to teardown, on one thread:
+// see Transform.
+ExitStatus TransformOnThisThread() {
   std::unique_ptr<quillon::Situation> pSituation = quillon::Situation::Create();
   if (!pSituation) {
     printf("Unable To Create Situation\n");
@@ -58,31 +206,91 @@ ExitStatus Transform() {
   }
   // The output may be this very stream (/dev/stdout): the banner goes first.
   fflush(stdout);
-  const bool bGenerated =
-      pProcessor->Run(g_szXSLFile, g_szXMLFile, g_szHTMLFile) == quillon::RunStatus::kWritten;
+  const char* pszOutput = *g_szHTMLFile;
+  quillon::RunResult result;
+  {
+    Progress progress(stderr, ::isatty(STDERR_FILENO) == 1, TimingRequested());
+    try {
+      result = pProcessor->Run(*g_szXSLFile, *g_szXMLFile, pszOutput, &progress);
+    } catch (const std::bad_alloc&) {
+      result.status = quillon::RunStatus::kOutOfMemory;
+    }
+  }
+  const bool bGenerated = result.status == quillon::RunStatus::kWritten;
+  // Said as soon as the output is in place, before the documents are freed.
   if (bGenerated)
-    printf("\nSUCCESS:%s has been generated...\n\n", static_cast<const char*>(g_szHTMLFile));
+    printf("\nSUCCESS:%s has been generated...\n\n", pszOutput);
   else
-    printf("\nHTML %s generation failed\n\n", static_cast<const char*>(g_szHTMLFile));
-  pProcessor.reset();
-  pSituation.reset();
+    printf("\nHTML %s generation failed\n\n", pszOutput);
+  fflush(stdout);
+  if (bGenerated)
+    ExplainRecoveredProblems(result.nStylesheetWarnings);
+  else
+    ExplainFailure(result);
+  if (FreeAtExit()) {
+    TimeFreeing(stderr, TimingRequested(),
+                [](void* p) { static_cast<quillon::Processor*>(p)->Release(); }, pProcessor.get());
+  } else {
+    // Left to the system, which reclaims it all when the process ends.
+    (void)pProcessor.release();
+    (void)pSituation.release();
+  }
   return bGenerated ? kExitSuccess : kExitFailed;
+}
+
+// Deep trees make the libraries recurse deeply, in the run and when its
+// documents are freed, so all of it happens on a thread with a large stack.
+// That thread is the first, and the only one, to call libxml2, which makes
+// it the library's main thread: its error handlers and other per-thread
+// settings then live in the library's own variables, not in per-thread
+// state that it would have to allocate (and whose failed allocation it
+// reports through that same state, recursing without end).
+ExitStatus Transform() {
+  ExitStatus status = kExitFailed;
+  quillon::RunOnLargeStack([&] { status = TransformOnThisThread(); });
+  return status;
+}
+
+ExitStatus Main(int argc, char** argv) {
+  DisplayLogo();
+  if (!Catchargs(argc, argv)) {
+    DisplayHelp();
+    if (IsVersionRequest(argc, argv)) {
+      ShowVersions();
+      return kExitSuccess;
+    }
+    if (IsHelpRequest(argc, argv)) return kExitSuccess;
+    ExplainCommandLine(argc, argv);
+    return kExitBadCommandLine;
+  }
+  // Three pairs were read, so a flag still down means an option came twice.
+  if (!g_bxsl || !g_bxml || !g_bhtml) {
+    printf("Invalid options supplied...see help\n");
+    ExplainCommandLine(argc, argv);
+    return kExitBadCommandLine;
+  }
+  return Transform();
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  DisplayLogo();
-  if (!Catchargs(argc, argv)) {
-    DisplayHelp();
-    return IsHelpRequest(argc, argv) ? kExitSuccess : kExitBadCommandLine;
+  // When memory is exhausted from the start, the C++ runtime has not even
+  // set aside the reserve from which it throws std::bad_alloc, and the first
+  // throw would abort the program; a plain allocation tells.
+  void* pProbe = std::malloc(1024);
+  if (!pProbe) {
+    fputs("quillon: out of memory\n", stderr);
+    return kExitFailed;
   }
-  // Three pairs were read, so a flag still down means an option came twice.
-  if (!g_bxsl || !g_bxml || !g_bhtml) {
-    printf("Invalid options supplied...see help\n");
-    return kExitBadCommandLine;
+  std::free(pProbe);
+  try {
+    return Main(argc, argv);
+  } catch (const std::bad_alloc&) {
+    fflush(stdout);
+    fprintf(stderr, "quillon: out of memory\n");
+    return kExitFailed;
   }
-  return Transform();
 }
 
 // Accepts exactly three option/value pairs in any order; option names match

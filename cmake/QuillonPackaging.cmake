@@ -1,22 +1,58 @@
-# `make package`: a Debian package of the static executable and its manual
-# page (the install component "runtime"; the string library's "development"
-# component stays out). Only the static build packages, so the package
-# depends on nothing.
+# `make package`: the Debian package of the ordinary, dynamically linked
+# quillon, so that Debian's security updates of libxml2 and libxslt reach it.
+# It holds the install component "runtime" (the program and its manual page;
+# the string library's "development" component stays out) and the files
+# Debian's policy asks of every package: the copyright file and the
+# changelog. Its Depends is computed by dpkg-shlibdeps from what the program
+# links.
+
+if(QUILLON_STATIC)
+  message(FATAL_ERROR "QUILLON_DEB_PACKAGE packages the dynamically linked program: "
+    "configure it in a build folder without QUILLON_STATIC")
+endif()
+include(GNUInstallDirs)
+
+# The Debian revision of this packaging of the release.
+set(QUILLON_DEB_REVISION 1)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME quillon)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_DEBIAN_PACKAGE_RELEASE ${QUILLON_DEB_REVISION})
 set(CPACK_PACKAGE_CONTACT "quillon developers <quillon@example.org>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
   "XSLT 1.0 console converter from XML to HTML")
+# The long description; CPack puts the summary above it.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-  "quillon applies an XSLT 1.0 stylesheet to an XML document and writes\n\
-the result, typically an HTML page, to a file. It is linked statically\n\
-and needs no XML, XSLT or C library at run time.")
+  "quillon applies an XSLT 1.0 stylesheet, with the EXSLT extensions, to an\n\
+XML document and writes the result, typically an HTML page, to a file.\n\
+The output file is either written in full or left as it was, and the exit\n\
+status tells success from failure. It uses libxslt and libxml2.")
 set(CPACK_DEBIAN_PACKAGE_SECTION text)
-set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://www.example.org/quillon")
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://quillon.example.org/")
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
+# The folders get Debian's usual modes whatever the builder's umask.
+set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+  OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 set(CPACK_INSTALL_CMAKE_PROJECTS "${CMAKE_BINARY_DIR};${PROJECT_NAME};runtime;/")
+
+# /usr/share/doc/quillon: the machine-readable copyright file and the
+# changelog, compressed without gzip's time stamp.
+set(quillon_changelog ${CMAKE_BINARY_DIR}/packaging/changelog.Debian)
+configure_file(${PROJECT_SOURCE_DIR}/packaging/changelog.Debian.in ${quillon_changelog} @ONLY)
+add_custom_command(OUTPUT ${quillon_changelog}.gz
+  COMMAND gzip -9nc ${quillon_changelog} > ${quillon_changelog}.gz
+  DEPENDS ${quillon_changelog})
+add_custom_target(quillon_changelog ALL DEPENDS ${quillon_changelog}.gz)
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/copyright ${quillon_changelog}.gz
+  DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT runtime)
+# What lintian says of an upload to Debian's archive that does not apply to
+# this package, with the reason in the file.
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/lintian-overrides
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME quillon COMPONENT runtime)
+
 include(CPack)

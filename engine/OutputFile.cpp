@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <random>
 #include <string>
+#include <system_error>
 
 namespace quillon {
 
@@ -67,59 +68,78 @@ int CreateTemporary(const std::string& directory, std::string& nameOut) {
   return -1;
 }
 
+// The reason errno gives for the call that just failed; a writer that failed
+// without the system saying why (a serialiser's own error) is an I/O error.
+std::error_code LastError() {
+  return std::error_code(errno != 0 ? errno : EIO, std::generic_category());
+}
+
+std::error_code Reason(int nErrno) { return std::error_code(nErrno, std::generic_category()); }
+
+// Runs writer with errno cleared, so that LastError() afterwards tells its
+// failure and not an older one.
+bool RunWriter(const DescriptorWriter& writer, int nFd) {
+  errno = 0;
+  return writer(nFd);
+}
+
 // Devices and pipes cannot be replaced, only written.
-bool WriteInPlace(const char* pszPath, const DescriptorWriter& writer) {
+std::error_code WriteInPlace(const char* pszPath, const DescriptorWriter& writer) {
   Descriptor fd(::open(pszPath, O_WRONLY | O_CLOEXEC | O_NOCTTY));
-  if (fd.Get() < 0) return false;
-  const bool bWritten = writer(fd.Get());
-  return fd.Close() && bWritten;
+  if (fd.Get() < 0) return LastError();
+  if (!RunWriter(writer, fd.Get())) return LastError();
+  if (!fd.Close()) return LastError();
+  return {};
 }
 
 // pExisting is the target's status, or null for a new file.
-bool WriteByRename(const std::string& target, const struct stat* pExisting,
-                   const DescriptorWriter& writer) {
+std::error_code WriteByRename(const std::string& target, const struct stat* pExisting,
+                              const DescriptorWriter& writer) {
   std::string temporary;
   Descriptor fd(CreateTemporary(DirectoryOf(target), temporary));
-  if (fd.Get() < 0) return false;
-  bool bDone = writer(fd.Get());
-  if (bDone && pExisting) bDone = ::fchmod(fd.Get(), pExisting->st_mode & 07777) == 0;
+  if (fd.Get() < 0) return LastError();
+  std::error_code error;
+  if (!RunWriter(writer, fd.Get()))
+    error = LastError();
+  else if (pExisting && ::fchmod(fd.Get(), pExisting->st_mode & 07777) != 0)
+    error = LastError();
   // No fsync: what is promised is that a failed run leaves the target as it
   // was, not durability across a power cut, and a sync per run would cost
   // more than a small transformation itself (the file systems we run on
   // already order a replacing rename after the file's data).
-  bDone = fd.Close() && bDone;
-  if (bDone) bDone = ::rename(temporary.c_str(), target.c_str()) == 0;
-  if (!bDone) ::unlink(temporary.c_str());
-  return bDone;
+  if (!fd.Close() && !error) error = LastError();
+  if (!error && ::rename(temporary.c_str(), target.c_str()) != 0) error = LastError();
+  if (error) ::unlink(temporary.c_str());
+  return error;
 }
 
 }  // namespace
 
-bool WriteAllOrNothing(const char* pszPath, const DescriptorWriter& writer) {
-  if (!pszPath || !*pszPath) return false;
+std::error_code WriteAllOrNothing(const char* pszPath, const DescriptorWriter& writer) {
+  if (!pszPath || !*pszPath) return Reason(ENOENT);
   struct stat status;
   if (::stat(pszPath, &status) != 0) {
-    if (errno != ENOENT) return false;
+    if (errno != ENOENT) return LastError();
     // A symbolic link that leads nowhere: replacing the link would not write
     // where it points, and following it means creating files elsewhere.
     struct stat link;
-    if (::lstat(pszPath, &link) == 0) return false;
+    if (::lstat(pszPath, &link) == 0) return Reason(ENOENT);
     return WriteByRename(pszPath, nullptr, writer);
   }
-  if (S_ISDIR(status.st_mode)) return false;
+  if (S_ISDIR(status.st_mode)) return Reason(EISDIR);
   if (!S_ISREG(status.st_mode)) return WriteInPlace(pszPath, writer);
 
   // Renaming over a symbolic link would replace the link; the file it leads
   // to is what the user meant.
   std::string target = pszPath;
   struct stat link;
-  if (::lstat(pszPath, &link) != 0) return false;
+  if (::lstat(pszPath, &link) != 0) return LastError();
   if (S_ISLNK(link.st_mode)) {
     char szResolved[PATH_MAX];
     struct stat resolved;
-    if (!::realpath(pszPath, szResolved) || ::stat(szResolved, &resolved) != 0 ||
-        resolved.st_dev != status.st_dev || resolved.st_ino != status.st_ino)
-      return false;
+    if (!::realpath(pszPath, szResolved) || ::stat(szResolved, &resolved) != 0) return LastError();
+    // Swapped between the two looks: write nothing rather than guess.
+    if (resolved.st_dev != status.st_dev || resolved.st_ino != status.st_ino) return Reason(EAGAIN);
     target = szResolved;
   }
   return WriteByRename(target, &status, writer);

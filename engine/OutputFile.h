@@ -3,10 +3,12 @@
 #define QUILLON_ENGINE_OUTPUTFILE_H
 
 #include <functional>
+#include <system_error>
 
 namespace quillon {
 
-// Writes one whole document to a descriptor; false when any write failed.
+// Writes one whole document to a descriptor; false when any write failed,
+// with errno telling why when the system said so.
 using DescriptorWriter = std::function<bool(int nFd)>;
 
 // Gives the path the bytes that writer produces, or leaves it as it was.
@@ -17,10 +19,12 @@ using DescriptorWriter = std::function<bool(int nFd)>;
 // the temporary file never outlives the call. A symbolic link to a regular
 // file has its target replaced. Anything else that exists and is not a
 // directory (a device, a pipe) is written to directly, and so may hold part
-// of the output after a failure. Returns false, creating nothing, for an
+// of the output after a failure. Fails, creating nothing, for an
 // empty path, a directory, a path in a missing directory and a dangling
-// symbolic link; returns false too when writer, a flush or a close fails.
-bool WriteAllOrNothing(const char* pszPath, const DescriptorWriter& writer);
+// symbolic link; fails too when writer, a flush or a close fails. The result
+// is empty on success, else the reason (EISDIR for a directory, ENOENT for an
+// empty path or a missing directory, the system's own for the rest).
+std::error_code WriteAllOrNothing(const char* pszPath, const DescriptorWriter& writer);
 
 }  // namespace quillon
 

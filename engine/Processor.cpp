@@ -2,13 +2,23 @@
 
 #include "IdTables.h"
 #include "KeyIndex.h"
+#include "LibraryMemory.h"
+#include "Messages.h"
 #include "OutputFile.h"
 #include "Sort.h"
-#include "XmlPtr.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <libxml/parser.h>
+#include <libxml/xmlIO.h>
+#include <libxslt/imports.h>
 #include <libxslt/transform.h>
 #include <libxslt/xsltutils.h>
+
+#include <cerrno>
+#include <cstdint>
 
 namespace quillon {
 
@@ -22,62 +32,227 @@ namespace {
 constexpr int kParseOptions = XML_PARSE_NOENT | XML_PARSE_DTDLOAD | XML_PARSE_DTDATTR |
                               XML_PARSE_NOCDATA | XML_PARSE_NONET | XML_PARSE_COMPACT;
 
+// Does nothing; spares every call site a test for a missing observer.
+class QuietObserver : public RunObserver {
+ public:
+  void OnPhase(RunPhase) override {}
+  void OnInputSize(std::uint64_t) override {}
+  void OnInputRead(std::uint64_t) override {}
+  void OnOutputWritten(std::uint64_t) override {}
+};
+
+// The input as the parser pulls it, counted for the observer.
+struct CountedInput {
+  int nFd = -1;
+  std::uint64_t nRead = 0;
+  int nErrno = 0;
+  RunObserver* pObserver = nullptr;
+};
+
+int ReadCounted(void* pContext, char* pBuffer, int nLength) {
+  CountedInput* pInput = static_cast<CountedInput*>(pContext);
+  ssize_t nRead;
+  do nRead = ::read(pInput->nFd, pBuffer, static_cast<size_t>(nLength));
+  while (nRead < 0 && errno == EINTR);
+  if (nRead < 0) {
+    pInput->nErrno = errno;
+    return -1;
+  }
+  pInput->nRead += static_cast<std::uint64_t>(nRead);
+  pInput->pObserver->OnInputRead(pInput->nRead);
+  return static_cast<int>(nRead);
+}
+
+// The parser closes the input when it is done with it; the descriptor's
+// owner, ReadInto, closes the descriptor.
+int CloseNothing(void*) { return 0; }
+
 // Reads the input into the stylesheet's dictionary, as libxslt reads the
 // documents that document() loads: a name the two share is stored once, and
-// the XPath name tests compare it by pointer.
-XmlPtr<xmlDoc> ReadInto(xmlDict* pDict, const char* pszPath) {
-  XmlPtr<xmlParserCtxt> pParser(xmlNewParserCtxt());
-  if (!pParser) return nullptr;
-  if (pDict) {
-    xmlDictFree(pParser->dict);
-    pParser->dict = pDict;
-    xmlDictReference(pDict);
+// the XPath name tests compare it by pointer. The bytes go through a read
+// callback, so that the observer can tell how far the parser has got. On
+// failure, error holds the system's reason when the system gave one.
+XmlPtr<xmlDoc> ReadInto(xmlDict* pDict, const char* pszPath, RunObserver& observer,
+                        std::error_code& error) {
+  CountedInput input;
+  input.pObserver = &observer;
+  input.nFd = ::open(pszPath, O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  if (input.nFd < 0) {
+    error = std::error_code(errno, std::generic_category());
+    return nullptr;
   }
-  return XmlPtr<xmlDoc>(xmlCtxtReadFile(pParser.get(), pszPath, nullptr, kParseOptions));
+  struct stat status {};
+  if (::fstat(input.nFd, &status) == 0 && S_ISREG(status.st_mode))
+    observer.OnInputSize(static_cast<std::uint64_t>(status.st_size));
+  XmlPtr<xmlDoc> pDoc;
+  XmlPtr<xmlParserCtxt> pParser(xmlNewParserCtxt());
+  if (pParser) {
+    if (pDict) {
+      xmlDictFree(pParser->dict);
+      pParser->dict = pDict;
+      xmlDictReference(pDict);
+    }
+    pDoc.reset(xmlCtxtReadIO(pParser.get(), ReadCounted, CloseNothing, &input, pszPath, nullptr,
+                             kParseOptions));
+  }
+  ::close(input.nFd);
+  if (!pDoc && input.nErrno != 0) error = std::error_code(input.nErrno, std::generic_category());
+  return pDoc;
+}
+
+// Why a file cannot be read, or nothing when it can: the parser reports a
+// missing file only as a failed load, and a directory as an empty document.
+std::error_code OpenError(const char* pszPath) {
+  const int nFd = ::open(pszPath, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (nFd < 0) return std::error_code(errno, std::generic_category());
+  struct stat status {};
+  const bool bDirectory = ::fstat(nFd, &status) == 0 && S_ISDIR(status.st_mode);
+  ::close(nFd);
+  if (bDirectory) return std::make_error_code(std::errc::is_a_directory);
+  return {};
+}
+
+// Problems that libxslt recovered from, in the stylesheet and in every
+// stylesheet it imports (each keeps its own count; includes count in the
+// stylesheet that includes them).
+int WarningsOf(const xsltStylesheet* pStyle) {
+  int nWarnings = 0;
+  for (; pStyle; pStyle = pStyle->next) nWarnings += pStyle->warnings + WarningsOf(pStyle->imports);
+  return nWarnings;
+}
+
+// The output bytes on their way to the descriptor, counted for the
+// observer; the system's reason for a failed write is kept for the caller.
+struct CountedOutput {
+  int nFd = -1;
+  std::uint64_t nWritten = 0;
+  int nErrno = 0;
+  RunObserver* pObserver = nullptr;
+};
+
+int WriteCounted(void* pContext, const char* pBuffer, int nLength) {
+  CountedOutput* pOutput = static_cast<CountedOutput*>(pContext);
+  ssize_t nWritten;
+  do nWritten = ::write(pOutput->nFd, pBuffer, static_cast<size_t>(nLength));
+  while (nWritten < 0 && errno == EINTR);
+  if (nWritten < 0) {
+    pOutput->nErrno = errno;
+    return -1;
+  }
+  pOutput->nWritten += static_cast<std::uint64_t>(nWritten);
+  pOutput->pObserver->OnOutputWritten(pOutput->nWritten);
+  return static_cast<int>(nWritten);
+}
+
+// As xsltSaveResultToFd, with the bytes counted: the stylesheet's encoding,
+// UTF-8 left unconverted.
+bool SaveResult(int nFd, xmlDoc* pResult, xsltStylesheet* pStyle, RunObserver& observer) {
+  const xmlChar* pszEncoding = nullptr;
+  XSLT_GET_IMPORT_PTR(pszEncoding, pStyle, encoding)
+  xmlCharEncodingHandler* pEncoder = nullptr;
+  if (pszEncoding) {
+    pEncoder = xmlFindCharEncodingHandler(reinterpret_cast<const char*>(pszEncoding));
+    if (pEncoder && xmlStrEqual(reinterpret_cast<const xmlChar*>(pEncoder->name),
+                                reinterpret_cast<const xmlChar*>("UTF-8")))
+      pEncoder = nullptr;
+  }
+  CountedOutput output;
+  output.nFd = nFd;
+  output.pObserver = &observer;
+  xmlOutputBuffer* pBuffer = xmlOutputBufferCreateIO(WriteCounted, nullptr, &output, pEncoder);
+  if (!pBuffer) {
+    errno = ENOMEM;
+    return false;
+  }
+  const bool bSaved = xsltSaveResultTo(pBuffer, pResult, pStyle) >= 0;
+  const bool bClosed = xmlOutputBufferClose(pBuffer) >= 0;
+  if (bSaved && bClosed) return true;
+  // The serialiser's own failure (an encoding error) has no errno.
+  errno = output.nErrno;
+  return false;
 }
 
 }  // namespace
 
+void Processor::Release() {
+  m_pResult.reset();
+  m_pInput.reset();
+  m_pStyle.reset();
+}
+
 // The one place where what the libraries report becomes a status.
-RunStatus Processor::Run(const char* pszStylesheet, const char* pszInput, const char* pszOutput) {
+RunResult Processor::Run(const char* pszStylesheet, const char* pszInput, const char* pszOutput,
+                         RunObserver* pObserver) {
+  Release();
   const PlainIdTables idTables;
-  XmlPtr<xsltStylesheet> pStyle;
+  QuietObserver quiet;
+  RunObserver& observer = pObserver ? *pObserver : quiet;
+  // Any allocation that failed in the libraries may have cost the result a
+  // node or a text without an error being reported, so it fails the run.
+  const unsigned long nFailedBefore = FailedLibraryAllocations();
+  int nCompileReports = 0;
+  const auto OutOfMemory = [nFailedBefore] { return FailedLibraryAllocations() != nFailedBefore; };
+  const auto Ended = [&](RunStatus status, const char* pszPath = "", std::error_code error = {}) {
+    observer.OnPhase(RunPhase::kDone);
+    if (status != RunStatus::kWritten && OutOfMemory())
+      return RunResult{RunStatus::kOutOfMemory, "", std::make_error_code(std::errc::not_enough_memory),
+                       0};
+    // A report that libxslt did not count is at least one problem.
+    const int nCounted = m_pStyle ? WarningsOf(m_pStyle.get()) : 0;
+    return RunResult{status, pszPath, error,
+                     nCounted == 0 && nCompileReports > 0 ? 1 : nCounted};
+  };
+
+  observer.OnPhase(RunPhase::kParseStylesheet);
   {
     XmlPtr<xmlDoc> pStyleDoc(xmlReadFile(pszStylesheet, nullptr, kParseOptions));
-    if (!pStyleDoc) return RunStatus::kStylesheetNotRead;
-    pStyle.reset(xsltParseStylesheetDoc(pStyleDoc.get()));
-    if (!pStyle) return RunStatus::kStylesheetNotCompiled;
+    if (!pStyleDoc) return Ended(RunStatus::kStylesheetNotRead, pszStylesheet, OpenError(pszStylesheet));
+    const LibxsltReportCounter reports;
+    m_pStyle.reset(xsltParseStylesheetDoc(pStyleDoc.get()));
+    nCompileReports = reports.Count();
+    if (!m_pStyle) return Ended(RunStatus::kStylesheetNotCompiled);
     // The stylesheet owns its document from now on.
     pStyleDoc.release();
   }
   // Some compile errors still yield a stylesheet; it must not run.
-  if (pStyle->errors != 0) return RunStatus::kStylesheetNotCompiled;
+  if (m_pStyle->errors != 0) return Ended(RunStatus::kStylesheetNotCompiled);
 
-  XmlPtr<xmlDoc> pInput(ReadInto(pStyle->dict, pszInput));
-  if (!pInput) return RunStatus::kInputNotRead;
+  observer.OnPhase(RunPhase::kParseInput);
+  std::error_code readError;
+  m_pInput = ReadInto(m_pStyle->dict, pszInput, observer, readError);
+  if (!m_pInput) return Ended(RunStatus::kInputNotRead, pszInput, readError);
 
-  XmlPtr<xmlDoc> pResult;
+  observer.OnPhase(RunPhase::kTransform);
   {
-    XmlPtr<xsltTransformContext> pContext(xsltNewTransformContext(pStyle.get(), pInput.get()));
-    if (!pContext) return RunStatus::kTransformFailed;
+    XmlPtr<xsltTransformContext> pContext(xsltNewTransformContext(m_pStyle.get(), m_pInput.get()));
+    if (!pContext) return Ended(RunStatus::kTransformFailed);
     xsltSetCtxtParseOptions(pContext.get(), kParseOptions);
     UseFastKeyFunction(pContext.get());
     UseFastSort(pContext.get());
-    pResult.reset(xsltApplyStylesheetUser(pStyle.get(), pInput.get(), nullptr, nullptr, nullptr,
-                                          pContext.get()));
+    FilterTransformMessages(pContext.get());
+    m_pResult.reset(xsltApplyStylesheetUser(m_pStyle.get(), m_pInput.get(), nullptr, nullptr,
+                                            nullptr, pContext.get()));
     // An error or a stop (xsl:message with terminate="yes", recursion past
     // the depth limit) shows for certain only in the context's state; some
     // library versions still return a result tree after one.
-    if (!pResult || pContext->state == XSLT_STATE_ERROR || pContext->state == XSLT_STATE_STOPPED)
-      return RunStatus::kTransformFailed;
+    if (pContext->state == XSLT_STATE_STOPPED) return Ended(RunStatus::kTransformStopped);
+    if (!m_pResult || pContext->state == XSLT_STATE_ERROR)
+      return Ended(RunStatus::kTransformFailed);
   }
+  if (OutOfMemory()) return Ended(RunStatus::kOutOfMemory);
 
   // The serialiser streams the tree straight to the file, so the output
-  // never exists twice in memory.
-  const bool bWritten = WriteAllOrNothing(pszOutput, [&](int nFd) {
-    return xsltSaveResultToFd(nFd, pResult.get(), pStyle.get()) >= 0;
+  // never exists twice in memory. A failed allocation while it does is
+  // checked before the file is put in place.
+  observer.OnPhase(RunPhase::kWrite);
+  const std::error_code error = WriteAllOrNothing(pszOutput, [&](int nFd) {
+    if (!SaveResult(nFd, m_pResult.get(), m_pStyle.get(), observer)) return false;
+    if (!OutOfMemory()) return true;
+    errno = ENOMEM;
+    return false;
   });
-  return bWritten ? RunStatus::kWritten : RunStatus::kOutputNotWritten;
+  if (error) return Ended(RunStatus::kOutputNotWritten, pszOutput, error);
+  return Ended(RunStatus::kWritten);
 }
 
 }  // namespace quillon

@@ -1,5 +1,8 @@
 #include "Situation.h"
 
+#include "LibraryMemory.h"
+#include "Messages.h"
+
 #include <libexslt/exslt.h>
 #include <libxml/xmlIO.h>
 #include <libxslt/xslt.h>
@@ -21,6 +24,8 @@ std::unique_ptr<Situation> Situation::Create() {
   std::unique_ptr<Situation> pSituation(new (std::nothrow) Situation());
   if (!pSituation) return nullptr;
 
+  // Before the libraries' first allocation that outlives a call.
+  WatchLibraryMemory();
   LIBXML_TEST_VERSION
   xmlInitParser();
 
@@ -37,9 +42,10 @@ std::unique_ptr<Situation> Situation::Create() {
 
   // The loader is the one gate that every document, DTD and external entity
   // passes, including those that document() loads: http:// and ftp://
-  // references fail there, before anything connects.
+  // references fail there, before anything connects, and the refusal names
+  // the file and line that made the reference.
   pSituation->m_pfnPreviousLoader = xmlGetExternalEntityLoader();
-  xmlSetExternalEntityLoader(xmlNoNetExternalEntityLoader);
+  xmlSetExternalEntityLoader(LoadLocalOnly);
 
   exsltRegisterAll();
   return pSituation;
@@ -53,6 +59,7 @@ Situation::~Situation() {
   if (m_pfnPreviousLoader) xmlSetExternalEntityLoader(m_pfnPreviousLoader);
   xsltCleanupGlobals();
   xmlCleanupParser();
+  UnwatchLibraryMemory();
   s_bSituationAlive = false;
 }
 

@@ -125,9 +125,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize) {
   WriteAll(box.document, pCut ? pCut + 1 : pData, nDocument);
 
   const quillon::RunStatus status =
-      box.pProcessor->Run(box.stylesheet.c_str(), box.document.c_str(), "/dev/null");
+      box.pProcessor->Run(box.stylesheet.c_str(), box.document.c_str(), "/dev/null").status;
   FUZZ_CHECK(
-      status >= quillon::RunStatus::kWritten && status <= quillon::RunStatus::kOutputNotWritten,
+      status >= quillon::RunStatus::kWritten && status <= quillon::RunStatus::kOutOfMemory,
       "status %d", static_cast<int>(status));
   // Nothing the stylesheet did may have left a file beside the two.
   FUZZ_CHECK(CountEntries(box.folder) == 2, "a file was written in %s", box.folder.c_str());

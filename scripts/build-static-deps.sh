@@ -45,6 +45,35 @@ fi
 
 rm -rf "$work" "$prefix/lib" "$prefix/include" "$prefix/share" "$stamp"
 mkdir -p "$aptdir/sources" "$aptdir/lists/partial" "$aptdir/cache/archives/partial" "$work/src"
+log=$work/build.log
+: > "$log"
+
+# step NAME COMMAND...: runs one step of the build with its output appended
+# to $log. A failing step stops the script, naming the step and showing the
+# end of the log, before anything is installed as finished. Each step is one
+# command: `set -e` does not reach into a command whose status is tested, so
+# a group of commands would go on past its first failure.
+step() {
+  local name=$1 status=0
+  shift
+  echo "== $name: $*" >> "$log"
+  "$@" >> "$log" 2>&1 || status=$?
+  if [ "$status" -ne 0 ]; then
+    {
+      echo "build-static-deps: step '$name' failed (exit status $status); the end of $log:"
+      tail -n 40 "$log"
+    } >&2
+    exit 1
+  fi
+}
+
+# The C compiler is checked before minutes go into downloads: configure
+# would find a broken one only after them.
+check_compiler() {
+  printf 'int main(void) { return 0; }\n' | ${CC:-cc} -x c - -o "$work/cc-check"
+}
+step "C compiler (${CC:-cc})" check_compiler
+
 
 # deb-src twins of the machine's own entries: deb822 files keep their URIs,
 # suites, components and Signed-By (continuation lines included); one-line
@@ -90,7 +119,6 @@ apt_opts=(-o Dir::Etc::SourceList=/dev/null
 # files are checked against the signed index all the same.
 [ "$(id -u)" -ne 0 ] || apt_opts+=(-o APT::Sandbox::User=root)
 
-
 echo "static libraries: reading the Debian source index"
 # A third-party repository without source packages must not stop us; whether
 # the two packages were found shows below.
@@ -101,19 +129,21 @@ apt-get -qq "${apt_opts[@]}" update ||
 # $work/src/PACKAGE with Debian's patches applied.
 fetch_source() {
   local package=$1 version=$2 dsc
-  cd "$work/src"
-  if [ -z "$version" ] ||
-     ! apt-get -qq "${apt_opts[@]}" source --download-only "$package=$version" >/dev/null 2>&1; then
+  if [ -z "$version" ] || ! apt_source "$package=$version" >> "$log" 2>&1; then
     echo "static libraries: $package ${version:-?} not in the archive, taking the newest" >&2
-    apt-get -qq "${apt_opts[@]}" source --download-only "$package" >/dev/null
+    step "$package: download" apt_source "$package"
   fi
-  dsc=$(ls "${package}"_*.dsc | head -n 1)
+  dsc=$(ls "$work/src/${package}"_*.dsc | head -n 1)
   # apt has checked the files against the signed index; without the Debian
   # keyring dpkg-source can only warn that it cannot check the signature.
-  dpkg-source -x "$dsc" "$package" > "$work/$package.log" 2>&1 ||
-    { cat "$work/$package.log" >&2; exit 1; }
-  echo "static libraries: $package $(sed -n 's/^Version: //p' "$dsc") (log: $work/$package.log)"
-  cd "$package"
+  step "$package: unpack" dpkg-source -x "$dsc" "$work/src/$package"
+  echo "static libraries: $package $(sed -n 's/^Version: //p' "$dsc") (log: $log)"
+}
+
+# apt_source SPEC: apt-get source --download-only into $work/src, without
+# moving the caller.
+apt_source() {
+  (cd "$work/src" && apt-get -qq "${apt_opts[@]}" source --download-only "$1")
 }
 
 # The static program is optimised as a whole: -O3 rather than Debian's -O2,
@@ -130,61 +160,66 @@ apply_ours() {
   local p
   for p in "$patches/$1"-*.patch; do
     [ -f "$p" ] || continue
-    patch -p1 --forward --quiet < "$p" || { echo "static libraries: $p does not apply" >&2; exit 1; }
+    step "$1: patch $(basename "$p")" patch -p1 --forward -i "$p"
     echo "static libraries: applied $(basename "$p")"
   done
 }
 
-# configure_static ARGS...: Debian's configure step (the patches touch
-# configure.ac, so regenerate first, as Debian's build does) with Debian's
-# compiler flags less the debug information, static archives only.
+# configure_static ARGS...: Debian's configure step with Debian's compiler
+# flags less the debug information, static archives only. (The patches touch
+# configure.ac, so `autoreconf -fi` runs first, as Debian's build does.)
 configure_static() {
-  autoreconf -fi
-  DEB_CFLAGS_MAINT_STRIP=-g
-  export DEB_CFLAGS_MAINT_STRIP
-  CFLAGS="$(dpkg-buildflags --get CFLAGS) $opt_cflags" CPPFLAGS=$(dpkg-buildflags --get CPPFLAGS) \
+  CFLAGS="$(DEB_CFLAGS_MAINT_STRIP=-g dpkg-buildflags --get CFLAGS) $opt_cflags" \
+  CPPFLAGS=$(dpkg-buildflags --get CPPFLAGS) \
   PKG_CONFIG_PATH="$prefix/lib/pkgconfig" \
-  ./configure --prefix="$prefix" --disable-shared --enable-static \
-    --disable-dependency-tracking "$@"
+    ./configure --prefix="$prefix" --disable-shared --enable-static \
+      --disable-dependency-tracking "$@"
 }
 
 fetch_source libxml2 "$xml2_version"
+cd "$work/src/libxml2"
 apply_ours libxml2
-{
-  # ICU converts every encoding that libxml2 has no table of its own for.
-  configure_static --without-python --with-icu --without-iconv \
-    --without-http --without-ftp --without-modules --without-threads
-  # Only the library, its headers and its pkg-config file.
-  make -j"$jobs" libxml2.la
-  make -C include install
-  make install-libLTLIBRARIES install-pkgconfigDATA
-} >> "$work/libxml2.log" 2>&1 || { tail -n 40 "$work/libxml2.log" >&2; exit 1; }
+step "libxml2: autoreconf" autoreconf -fi
+# ICU converts every encoding that libxml2 has no table of its own for.
+step "libxml2: configure" configure_static --without-python --with-icu --without-iconv \
+  --without-http --without-ftp --without-modules --without-threads
+# Only the library, its headers and its pkg-config file.
+step "libxml2: make" make -j"$jobs" libxml2.la
+step "libxml2: install headers" make -C include install
+step "libxml2: install library" make install-libLTLIBRARIES install-pkgconfigDATA
+step "libxml2: install copyright" install -D -m 644 debian/copyright "$prefix/share/doc/libxml2/copyright"
 
 fetch_source libxslt "$xslt_version"
+cd "$work/src/libxslt"
 apply_ours libxslt
-{
-  configure_static --without-python --without-crypto --without-plugins \
-    --without-debugger
-  # Only the two libraries: no xsltproc, tests or documentation.
-  make -j"$jobs" -C libxslt
-  make -j"$jobs" -C libexslt
-  make -C libxslt install
-  make -C libexslt install
-  make install-pkgconfigDATA
-} >> "$work/libxslt.log" 2>&1 || { tail -n 40 "$work/libxslt.log" >&2; exit 1; }
+step "libxslt: autoreconf" autoreconf -fi
+step "libxslt: configure" configure_static --without-python --without-crypto --without-plugins \
+  --without-debugger
+# Only the two libraries: no xsltproc, tests or documentation.
+step "libxslt: make libxslt" make -j"$jobs" -C libxslt
+step "libxslt: make libexslt" make -j"$jobs" -C libexslt
+step "libxslt: install libxslt" make -C libxslt install
+step "libxslt: install libexslt" make -C libexslt install
+step "libxslt: install pkg-config files" make install-pkgconfigDATA
+step "libxslt: install copyright" install -D -m 644 debian/copyright "$prefix/share/doc/libxslt/copyright"
 
 # mimalloc, the static program's allocator: faster than the C library's on
 # the many small blocks that libxml2's trees and XPath's node-sets are made
 # of. Debian ships no static archive of it, so its single-file build is
 # compiled here into one object; linked before the C library, it takes over
-# malloc and free. The newest in the archive is taken (no -dev package
-# pins it).
+# malloc and free. The archive's current version is taken (no -dev package
+# of ours pins it).
 fetch_source mimalloc "$(apt-cache policy libmimalloc-dev 2>/dev/null | sed -n 's/^ *Candidate: //p')"
-{
-  # shellcheck disable=SC2046 # the flags are words
-  cc $(dpkg-buildflags --get CFLAGS) -O3 -DNDEBUG -DMI_MALLOC_OVERRIDE -Iinclude \
-    -c src/static.c -o "$prefix/lib/mimalloc.o"
-} >> "$work/mimalloc.log" 2>&1 || { tail -n 40 "$work/mimalloc.log" >&2; exit 1; }
+cd "$work/src/mimalloc"
+# shellcheck disable=SC2046 # the flags are words
+step "mimalloc: compile" ${CC:-cc} $(DEB_CFLAGS_MAINT_STRIP=-g dpkg-buildflags --get CFLAGS) -O3 -DNDEBUG \
+  -DMI_MALLOC_OVERRIDE -Iinclude -c src/static.c -o "$prefix/lib/mimalloc.o"
+step "mimalloc: install copyright" install -D -m 644 debian/copyright "$prefix/share/doc/mimalloc/copyright"
+cd "$prefix"
 
+for lib in libxml2 libxslt libexslt; do
+  [ -f "$prefix/lib/$lib.a" ] || { echo "build-static-deps: $prefix/lib/$lib.a was not built" >&2; exit 1; }
+done
+[ -f "$prefix/lib/mimalloc.o" ] || { echo "build-static-deps: $prefix/lib/mimalloc.o was not built" >&2; exit 1; }
 echo "$stamp_text" > "$stamp"
 echo "static libraries: installed in $prefix"

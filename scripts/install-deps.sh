@@ -1,20 +1,59 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building and testing need, and only those
-# that are missing. Extra packages may be named as arguments.
+# Installs the Debian packages of the named sets, and only those that are
+# missing:
+#
+#   scripts/install-deps.sh [SET|PACKAGE]...
+#
+#   build    compiler, CMake, libxml2 and libxslt: enough for the program
+#            (the default when nothing is named)
+#   test     build, plus GoogleTest, Google Benchmark, valgrind, xsltproc
+#            and groff for the test suite
+#   static   build, plus what scripts/build-static-deps.sh and the static
+#            link need (autotools, Debian's static ICU, zlib and liblzma)
+#   package  build, plus dpkg's tools and lintian for the Debian package
+#   fuzz     build, plus clang and its libFuzzer runtime
+#
+# Any other word is taken as the name of a Debian package.
 set -euo pipefail
 
-packages=(cmake make g++ pkg-config libxml2-dev libxslt1-dev libgtest-dev
-          libbenchmark-dev xsltproc groff-base valgrind "$@")
+build=(cmake make g++ pkg-config libxml2-dev libxslt1-dev)
+test=(libgtest-dev libbenchmark-dev xsltproc groff-base valgrind)
+static=(dpkg-dev autoconf automake libtool libicu-dev zlib1g-dev liblzma-dev)
+package=(dpkg-dev file lintian)
+fuzz=(clang-14 libclang-rt-14-dev)
+
+[ $# -gt 0 ] || set -- build
+packages=()
+for word in "$@"; do
+  case $word in
+    build)   packages+=("${build[@]}") ;;
+    test)    packages+=("${build[@]}" "${test[@]}") ;;
+    static)  packages+=("${build[@]}" "${static[@]}") ;;
+    package) packages+=("${build[@]}" "${package[@]}") ;;
+    fuzz)    packages+=("${build[@]}" "${fuzz[@]}") ;;
+    *)       packages+=("$word") ;;
+  esac
+done
 
 missing=()
 for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" ||
+    [[ " ${missing[*]} " == *" $p "* ]] || missing+=("$p")
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
 
+# apt's own output goes to a log, shown only when it fails.
+log=$(mktemp "${TMPDIR:-/tmp}/install-deps.XXXXXX")
+trap 'rm -f "$log"' EXIT
 echo "installing: ${missing[*]}"
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo=sudo
 export DEBIAN_FRONTEND=noninteractive
-$sudo apt-get update -qq
-$sudo apt-get install -y -qq "${missing[@]}"
+# Another apt run (an unattended upgrade, a second build) may hold dpkg's
+# lock for a while: wait for it rather than fail.
+if ! { $sudo apt-get -o DPkg::Lock::Timeout=600 update -qq &&
+       $sudo apt-get -o DPkg::Lock::Timeout=600 install -y -qq "${missing[@]}"; } > "$log" 2>&1; then
+  tail -n 30 "$log" >&2
+  echo "install-deps: apt-get could not install: ${missing[*]}" >&2
+  exit 1
+fi

@@ -3,14 +3,20 @@
 # each must exit as it does without valgrind, and valgrind must report no
 # error and no leak (definite or possible).
 #
-#   tests/leak_check.sh <quillon> <examples folder>
+#   tests/leak_check.sh <valgrind> <quillon> <examples folder>
 #
-# valgrind's own error status is 99 here, not 1, because 1 is what a failed
-# transformation returns.
+# The valgrind given is the one the build found; an empty or missing one
+# skips the test (77). valgrind's own error status is 99 here, not 1,
+# because 1 is what a failed transformation returns.
 set -uo pipefail
 
-quillon=$1
-examples=$2
+valgrind=$1
+quillon=$2
+examples=$3
+if [ -z "$valgrind" ] || [ ! -x "$valgrind" ]; then
+  echo "valgrind not found (scripts/install-deps.sh test installs it): skipped"
+  exit 77
+fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -38,7 +44,7 @@ failed=0
 for c in "${cases[@]}"; do
   IFS='|' read -r what expected xsl xml <<<"$c"
   log="$work/valgrind.log"
-  valgrind --quiet --leak-check=full --error-exitcode=99 --log-file="$log" \
+  "$valgrind" --quiet --leak-check=full --error-exitcode=99 --log-file="$log" \
     "$quillon" -xsl "$xsl" -xml "$xml" -html "$work/out.html" >/dev/null 2>&1
   status=$?
   if [ "$status" -ne "$expected" ] || [ -s "$log" ]; then

@@ -5,9 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <libexslt/exsltconfig.h>
+#include <libxml/xmlversion.h>
+#include <libxslt/xsltconfig.h>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <pty.h>
 #include <sys/socket.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -15,11 +19,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <optional>
 #include <string>
 #include <thread>
@@ -46,6 +52,17 @@ const std::string kUsage =
     "quillon -xsl test.xsl -xml test.xml -html test.html\n\n";
 
 const std::string kInvalidOptions = "Invalid options supplied...see help\n";
+
+// The library versions this test was built against, which are the ones the
+// program runs with here.
+const std::string kVersions = [] {
+  const auto Dotted = [](long n) {
+    return std::to_string(n / 10000) + "." + std::to_string(n / 100 % 100) + "." +
+           std::to_string(n % 100);
+  };
+  return "quillon 1.0\nlibxml2 " + Dotted(LIBXML_VERSION) + ", libxslt " +
+         Dotted(LIBXSLT_VERSION) + ", libexslt " + Dotted(LIBEXSLT_VERSION) + "\n";
+}();
 
 std::string Succeeded(const std::string& output) {
   return kBanner + "\nSUCCESS:" + output + " has been generated...\n\n";
@@ -178,32 +195,50 @@ using Args = std::vector<std::string>;
 
 // --- the command line ------------------------------------------------------
 
+const std::string kOptionsAre =
+    "options are -xsl, -xml and -html, each followed by its value\n";
+
 TEST_F(QuillonTest, CommandLinesThatRunNothing) {
   struct Case {
     Args args;
     std::string after;  // what follows the banner
     int nExit;
+    std::string err;    // exactly what goes to standard error
   };
   const Case kCases[] = {
       // a single help word asks for the usage text, in any letter case
-      {{"-h"}, kUsage, 0},
-      {{"-?"}, kUsage, 0},
-      {{"--help"}, kUsage, 0},
-      {{"-H"}, kUsage, 0},
-      {{"--HeLp"}, kUsage, 0},
-      // any other count of arguments is refused with the usage text
-      {{}, kUsage, 2},
-      {{"-h", "-h"}, kUsage, 2},
-      {{"-help"}, kUsage, 2},
-      {{"-xsl", "a.xsl", "-xml", "a.xml", "-html"}, kUsage, 2},
-      {{"-xsl", "a.xsl", "-xml", "a.xml", "-html", "a.html", "extra"}, kUsage, 2},
+      {{"-h"}, kUsage, 0, ""},
+      {{"-?"}, kUsage, 0, ""},
+      {{"--help"}, kUsage, 0, ""},
+      {{"-H"}, kUsage, 0, ""},
+      {{"--HeLp"}, kUsage, 0, ""},
+      // so does --version, which names the versions on standard error
+      {{"--version"}, kUsage, 0, kVersions},
+      {{"--VERSION"}, kUsage, 0, kVersions},
+      // any other count of arguments is refused with the usage text and why
+      {{}, kUsage, 2, "quillon: no options given; " + kOptionsAre},
+      {{"-h", "-h"}, kUsage, 2, "quillon: unknown option '-h'; " + kOptionsAre},
+      {{"-help"}, kUsage, 2, "quillon: unknown option '-help'; " + kOptionsAre},
+      {{"--version", "x"}, kUsage, 2, "quillon: unknown option '--version'; " + kOptionsAre},
+      {{"-xsl", "a.xsl", "-xml", "a.xml", "-html"}, kUsage, 2,
+       "quillon: option -html is not followed by its value\n"},
+      {{"-xsl", "a.xsl", "-xml", "a.xml"}, kUsage, 2, "quillon: option -html is missing\n"},
+      {{"-xsl", "a.xsl", "-xml", "a.xml", "-html", "a.html", "extra"}, kUsage, 2,
+       "quillon: unknown option 'extra'; " + kOptionsAre},
       // six arguments with a word that is no option name, whole
-      {{"-xsl", "a.xsl", "-xml", "a.xml", "-out", "a.html"}, kUsage, 2},
-      {{"-xsl", "a.xsl", "-xmlx", "a.xml", "-html", "a.html"}, kUsage, 2},
-      {{"-xsl", "a.xsl", "-xml", "a.xml", "html", "a.html"}, kUsage, 2},
-      // a repeated option leaves another one missing
-      {{"-xsl", "a.xsl", "-XSL", "b.xsl", "-html", "a.html"}, kInvalidOptions, 2},
-      {{"-html", "a.html", "-xml", "a.xml", "-html", "b.html"}, kInvalidOptions, 2},
+      {{"--xsl=orders.xsl", "-xml", "a.xml", "-html", "a.html", "x"}, kUsage, 2,
+       "quillon: unknown option '--xsl=orders.xsl'; " + kOptionsAre},
+      {{"-xsl", "a.xsl", "-xml", "a.xml", "-out", "a.html"}, kUsage, 2,
+       "quillon: unknown option '-out'; " + kOptionsAre},
+      {{"-xsl", "a.xsl", "-xmlx", "a.xml", "-html", "a.html"}, kUsage, 2,
+       "quillon: unknown option '-xmlx'; " + kOptionsAre},
+      {{"-xsl", "a.xsl", "-xml", "a.xml", "html", "a.html"}, kUsage, 2,
+       "quillon: unknown option 'html'; " + kOptionsAre},
+      // a repeated option leaves another one missing; both are named
+      {{"-xsl", "a.xsl", "-XSL", "b.xsl", "-html", "a.html"}, kInvalidOptions, 2,
+       "quillon: option -xsl is given twice\nquillon: option -xml is missing\n"},
+      {{"-html", "a.html", "-xml", "a.xml", "-html", "b.html"}, kInvalidOptions, 2,
+       "quillon: option -html is given twice\nquillon: option -xsl is missing\n"},
   };
   for (const Case& c : kCases) {
     std::string line;
@@ -211,7 +246,7 @@ TEST_F(QuillonTest, CommandLinesThatRunNothing) {
     const RunResult r = Quillon(c.args);
     EXPECT_EQ(r.out, kBanner + c.after) << line;
     EXPECT_EQ(r.nExit, c.nExit) << line;
-    EXPECT_EQ(r.err, "") << line;
+    EXPECT_EQ(r.err, c.err) << line;
     EXPECT_TRUE(Entries().empty()) << line;
   }
 }
@@ -387,23 +422,35 @@ TEST_F(QuillonTest, FailedRunsLeaveTheOutputAsItWas) {
     std::optional<std::string> xml;  // none: no input file
     const char* pszSays = "";        // part of the library's report
   } kCases[] = {
-      {"missing stylesheet", std::nullopt, kCopyXml},
-      {"missing input", kCopyXsl, std::nullopt},
-      {"stylesheet not well-formed", "<xsl:stylesheet", kCopyXml},
-      {"input not well-formed", kCopyXsl, "<list><item></list>"},
-      {"not a stylesheet", "<html/>", kCopyXml},
+      // quillon's own reason for a file it cannot read
+      {"missing stylesheet", std::nullopt, kCopyXml,
+       "quillon: cannot read stylesheet 's.xsl': No such file or directory\n"},
+      {"missing input", kCopyXsl, std::nullopt,
+       "quillon: cannot read input 'd.xml': No such file or directory\n"},
+      // the library's, with file and line
+      {"stylesheet not well-formed", "<xsl:stylesheet", kCopyXml, "s.xsl:1: parser error"},
+      {"input not well-formed", kCopyXsl, "<list><item></list>",
+       "d.xml:1: parser error : Opening and ending tag mismatch"},
+      {"not a stylesheet", "<html/>", kCopyXml,
+       "compilation error: file s.xsl line 1 element html"},
       {"stylesheet does not compile",
-       Xsl("<xsl:template match=\"/\"><xsl:value-of select=\"((\"/></xsl:template>"), kCopyXml},
+       Xsl("<xsl:template match=\"/\"><xsl:value-of select=\"((\"/></xsl:template>"), kCopyXml,
+       "compilation error: file s.xsl line 1 element value-of"},
       {"runtime error",
-       Xsl("<xsl:template match=\"/\"><xsl:element name=\"{'1bad'}\"/></xsl:template>"), kCopyXml},
+       Xsl("<xsl:template match=\"/\"><xsl:element name=\"{'1bad'}\"/></xsl:template>"), kCopyXml,
+       "runtime error: file s.xsl line 1 element element"},
       {"unknown function at run time",
        Xsl("<xsl:template match=\"/\"><xsl:value-of select=\"nosuch(1)\"/></xsl:template>"),
-       kCopyXml},
+       kCopyXml, "runtime error: file s.xsl line 1 element value-of"},
+      // a stop, which the stylesheet's own message may not make plain
       {"terminating message",
        Xsl("<xsl:template match=\"/\"><out>partial</out>"
            "<xsl:message terminate=\"yes\">stop</xsl:message></xsl:template>"),
-       kCopyXml},
-      {"endless recursion", kRecursion, kCopyXml},
+       kCopyXml, "stop\nquillon: the transformation was stopped"},
+      // the limit itself, not an option of another program's to raise it
+      {"endless recursion", kRecursion, kCopyXml,
+       "A potential infinite template recursion was detected.\n"
+       "The limit is 3000 nested template calls and variables/params.\n"},
       // hostile or broken input: each is stopped by the parser's own checks
       {"empty input", kCopyXsl, std::string(), "Document is empty"},
       {"empty stylesheet", std::string(), kCopyXml, "Document is empty"},
@@ -449,6 +496,7 @@ TEST_F(QuillonTest, FailedRunsLeaveTheOutputAsItWas) {
       EXPECT_EQ(r.nExit, 1) << what;
       EXPECT_NE(r.err, "") << what << ": the library says why";
       EXPECT_NE(r.err.find(c.pszSays), std::string::npos) << what << ": " << r.err.substr(0, 400);
+      EXPECT_EQ(r.err.find("--maxdepth"), std::string::npos) << what;
       EXPECT_EQ(Entries(), before) << what;
       // An expansion that the parser let through would take gigabytes.
       EXPECT_LT(r.nPeakKb, kPeakLimitKb) << what;
@@ -460,26 +508,340 @@ TEST_F(QuillonTest, FailedRunsLeaveTheOutputAsItWas) {
   }
 }
 
-TEST_F(QuillonTest, OutputThatCannotBeWrittenFails) {
+TEST_F(QuillonTest, OutputThatCannotBeWrittenFailsAndSaysWhy) {
   Put("s.xsl", kCopyXsl);
   Put("d.xml", kCopyXml);
   fs::create_directory(Work("folder"));
   fs::create_symlink("nowhere/x.html", Work("dangling.html"));
-  const char* const kTargets[] = {
-      "/dev/full",       // the error shows only when the bytes are written out
-      "folder",          // a directory
-      "missing/x.html",  // a missing directory is not created
-      "",                // no name at all
-      "dangling.html",   // a link to a file in a missing directory
+  fs::create_symlink("loop.html", Work("loop.html"));
+  const std::string kLongName(300, 'n');
+  const struct {
+    std::string target;
+    std::string reason;  // what follows "quillon: cannot write '<target>': "
+  } kCases[] = {
+      // the error shows only when the bytes are written out
+      {"/dev/full", "No space left on device"},
+      {"folder", "Is a directory"},
+      {"missing/x.html", "No such file or directory (quillon creates no folders)"},
+      {"", "No such file or directory (no file name was given)"},
+      {"dangling.html",
+       "No such file or directory (a symbolic link to a place that does not exist)"},
+      {"loop.html", "Too many levels of symbolic links"},
+      {kLongName, "File name too long"},
+      // a file system that takes no new files, even from root
+      {"/sys/x.html", "Permission denied"},
   };
   const std::vector<std::string> before = Entries();
-  for (const char* pszTarget : kTargets) {
-    const RunResult r = Quillon({"-xsl", "s.xsl", "-xml", "d.xml", "-html", pszTarget});
-    EXPECT_EQ(r.out, Failed(pszTarget)) << pszTarget;
-    EXPECT_EQ(r.nExit, 1) << pszTarget;
-    EXPECT_EQ(Entries(), before) << pszTarget;
-    EXPECT_TRUE(fs::is_empty(Work("folder"))) << pszTarget;
+  for (const auto& c : kCases) {
+    const RunResult r = Quillon({"-xsl", "s.xsl", "-xml", "d.xml", "-html", c.target});
+    EXPECT_EQ(r.out, Failed(c.target)) << c.target;
+    EXPECT_EQ(r.nExit, 1) << c.target;
+    const std::string line = "quillon: cannot write '" + c.target + "': " + c.reason + "\n";
+    EXPECT_NE(r.err.find(line), std::string::npos) << c.target << ": " << r.err;
+    EXPECT_EQ(Entries(), before) << c.target;
+    EXPECT_TRUE(fs::is_empty(Work("folder"))) << c.target;
   }
+}
+
+// Only a user without root's override sees a folder's permissions.
+TEST_F(QuillonTest, OutputInAFolderWithoutWritePermissionFails) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root writes into any folder";
+  Put("s.xsl", kCopyXsl);
+  Put("d.xml", kCopyXml);
+  fs::create_directory(Work("locked"));
+  ::chmod(Work("locked").c_str(), 0555);
+  const RunResult r = Quillon({"-xsl", "s.xsl", "-xml", "d.xml", "-html", "locked/x.html"});
+  ::chmod(Work("locked").c_str(), 0755);
+  EXPECT_EQ(r.nExit, 1);
+  EXPECT_NE(r.err.find("quillon: cannot write 'locked/x.html': Permission denied\n"),
+            std::string::npos)
+      << r.err;
+  EXPECT_TRUE(fs::is_empty(Work("locked")));
+}
+
+TEST_F(QuillonTest, InputsThatCannotBeReadSayWhy) {
+  Put("s.xsl", kCopyXsl);
+  Put("d.xml", kCopyXml);
+  fs::create_directory(Work("folder"));
+  const struct {
+    std::string xsl, xml, line;
+  } kCases[] = {
+      {"s.xsl", "ordrs.xml", "quillon: cannot read input 'ordrs.xml': No such file or directory\n"},
+      {"s.xsl", "folder", "quillon: cannot read input 'folder': Is a directory\n"},
+      {"s.xsl", "", "quillon: cannot read input '': No such file or directory\n"},
+      {"nosuch.xsl", "d.xml",
+       "quillon: cannot read stylesheet 'nosuch.xsl': No such file or directory\n"},
+      {"folder", "d.xml", "quillon: cannot read stylesheet 'folder': Is a directory\n"},
+  };
+  for (const auto& c : kCases) {
+    const RunResult r = Quillon({"-xsl", c.xsl, "-xml", c.xml, "-html", "out.html"});
+    EXPECT_EQ(r.out, Failed("out.html")) << c.line;
+    EXPECT_EQ(r.nExit, 1) << c.line;
+    EXPECT_NE(r.err.find(c.line), std::string::npos) << c.line << r.err;
+    EXPECT_FALSE(fs::exists(Work("out.html"))) << c.line;
+  }
+}
+
+// --- problems recovered from --------------------------------------------------
+
+// libxslt reports these as compilation errors yet makes the page, as the
+// reference processor does; quillon says so after the closing line.
+TEST_F(QuillonTest, RecoveredStylesheetProblemsAreCountedAfterTheRun) {
+  Put("d.xml", "<list><item>b</item><item>a</item></list>");
+  const std::string kEach =
+      "<xsl:template match=\"/\"><xsl:for-each select=\"//item\">%s<xsl:value-of select=\".\"/>"
+      "</xsl:for-each></xsl:template>";
+  const auto Sorted = [&](const std::string& sort) {
+    std::string body = kEach;
+    return Xsl(body.replace(body.find("%s"), 2, sort));
+  };
+  const std::string kRecovered =
+      " that were reported above and recovered from; the output was written\n";
+  const struct {
+    const char* pszWhat;
+    std::string xsl;
+    int nProblems;  // 0: a clean stylesheet, no such line
+  } kCases[] = {
+      {"clean", Sorted("<xsl:sort/>"), 0},
+      {"unknown output method", Xsl("<xsl:output method=\"bogus\"/><xsl:template match=\"/\">x</xsl:template>"), 1},
+      {"sort data-type", Sorted("<xsl:sort data-type=\"bogus\"/>"), 1},
+      {"sort order", Sorted("<xsl:sort order=\"up\"/>"), 1},
+      {"sort case-order", Sorted("<xsl:sort case-order=\"big\"/>"), 1},
+      {"unknown instruction", Xsl("<xsl:template match=\"/\"><xsl:bogus/>x</xsl:template>"), 1},
+      {"alias of an unbound prefix",
+       Xsl("<xsl:namespace-alias stylesheet-prefix=\"nope\" result-prefix=\"#default\"/>"
+           "<xsl:template match=\"/\">x</xsl:template>"), 1},
+      {"decimal-format twice",
+       Xsl("<xsl:decimal-format name=\"a\"/><xsl:decimal-format name=\"a\"/>"
+           "<xsl:template match=\"/\">x</xsl:template>"), 1},
+      {"bad child of an attribute-set",
+       Xsl("<xsl:attribute-set name=\"a\"><p/></xsl:attribute-set>"
+           "<xsl:template match=\"/\">x</xsl:template>"), 1},
+      // reported, but not counted by libxslt itself
+      {"number with a lang",
+       Xsl("<xsl:template match=\"/\"><xsl:number value=\"3\" lang=\"zz\"/></xsl:template>"), 1},
+      {"two at once",
+       Xsl("<xsl:output method=\"bogus\"/><xsl:decimal-format name=\"a\"/>"
+           "<xsl:decimal-format name=\"a\"/><xsl:template match=\"/\">x</xsl:template>"), 2},
+  };
+  for (const auto& c : kCases) {
+    Put("s.xsl", c.xsl);
+    const RunResult r = Quillon({"-xsl", "s.xsl", "-xml", "d.xml", "-html", "out.html"});
+    EXPECT_EQ(r.out, Succeeded("out.html")) << c.pszWhat;
+    EXPECT_EQ(r.nExit, 0) << c.pszWhat;
+    EXPECT_EQ(ReadFile(Work("out.html")), Reference(Work("s.xsl"), Work("d.xml"))) << c.pszWhat;
+    const std::string line =
+        c.nProblems == 0 ? std::string("quillon: the stylesheet had")
+        : c.nProblems == 1
+            ? "quillon: the stylesheet had 1 problem that was reported above and recovered from;"
+              " the output was written\n"
+            : "quillon: the stylesheet had " + std::to_string(c.nProblems) + " problems" + kRecovered;
+    if (c.nProblems == 0) {
+      EXPECT_EQ(r.err, "") << c.pszWhat;
+    } else {
+      // the last line, after the libraries' reports
+      ASSERT_GE(r.err.size(), line.size()) << c.pszWhat;
+      EXPECT_EQ(r.err.substr(r.err.size() - line.size()), line) << c.pszWhat << ": " << r.err;
+    }
+  }
+}
+
+// --- deep trees ----------------------------------------------------------------
+
+// Each call nests 128 elements around the next call, up to the library's
+// own limit on nested calls and parameters: a fragment 128 x 1,400 =
+// 179,200 levels deep, built in linear time. xsl:copy-of copies it with one
+// recursion per level, far past what an 8 MB stack holds (the reference
+// processor dies of it).
+TEST_F(QuillonTest, ACopyOfAVeryDeepFragmentSucceeds) {
+  const std::string kNested = Repeated("<a>", 128) +
+                              "<xsl:call-template name=\"deep\"><xsl:with-param name=\"n\" "
+                              "select=\"$n - 1\"/></xsl:call-template>" +
+                              Repeated("</a>", 128);
+  Put("s.xsl",
+      Xsl("<xsl:output method=\"xml\"/><xsl:template match=\"/\"><xsl:variable name=\"t\">"
+          "<xsl:call-template name=\"deep\"><xsl:with-param name=\"n\" select=\"1400\"/>"
+          "</xsl:call-template></xsl:variable><xsl:variable name=\"c\"><xsl:copy-of "
+          "select=\"$t\"/></xsl:variable><out><xsl:value-of "
+          "select=\"count(exsl:node-set($c)//a)\"/></out></xsl:template>"
+          "<xsl:template name=\"deep\"><xsl:param name=\"n\"/><xsl:if test=\"$n &gt; 0\">" +
+          kNested + "</xsl:if></xsl:template>"));
+  Put("d.xml", kCopyXml);
+  const RunResult r = Quillon({"-xsl", "s.xsl", "-xml", "d.xml", "-html", "out.html"});
+  ASSERT_NE(r.nExit, -1) << "killed by a signal: " << r.err.substr(0, 400);
+  EXPECT_EQ(r.nExit, 0) << r.err.substr(0, 400);
+  EXPECT_EQ(r.out, Succeeded("out.html"));
+  EXPECT_EQ(ReadFile(Work("out.html")), "<?xml version=\"1.0\"?>\n<out>179200</out>\n");
+}
+
+// --- memory exhaustion ------------------------------------------------------------
+
+// With allocations failing from the Nth on, for every N up to the first that
+// lets the run through: each run either writes exactly the page or fails and
+// leaves the old output alone. Crashes inside the libraries that quillon
+// cannot prevent (a failed allocation that libxml2 does not check) are
+// listed, not counted as wrong pages. The sanitizers replace malloc
+// themselves, so the shim cannot work there.
+TEST_F(QuillonTest, RunningOutOfMemoryNeverGivesAWrongPage) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizer's allocator cannot be replaced";
+#endif
+  Put("s.xsl", Xsl("<xsl:output method=\"html\"/><xsl:template match=\"/\"><html><body>"
+                   "<xsl:for-each select=\"//item\"><p class=\"{name()}\"><xsl:value-of "
+                   "select=\"concat(., '!')\"/></p></xsl:for-each></body></html></xsl:template>"));
+  Put("d.xml", "<list><item>one</item><item>two</item><item>three</item></list>");
+  const std::string expected = Reference(Work("s.xsl"), Work("d.xml"));
+  ::setenv("LD_PRELOAD", QUILLON_FAILING_MALLOC, 1);
+  int nPages = 0, nFailures = 0;
+  std::vector<std::string> crashes;
+  for (int nFailFrom = 1; nFailFrom < 100000 && nPages < 20; ++nFailFrom) {
+    Put("out.html", "precious\n");
+    ::setenv("QUILLON_FAIL_ALLOCATION", std::to_string(nFailFrom).c_str(), 1);
+    const RunResult r = Quillon({"-xsl", "s.xsl", "-xml", "d.xml", "-html", "out.html"});
+    const std::string page = ReadFile(Work("out.html"));
+    if (r.nExit == 0) {
+      ++nPages;
+      EXPECT_EQ(page, expected) << "allocation " << nFailFrom << " failed; exit 0 with another page";
+    } else if (r.nExit == 1) {
+      ++nFailures;
+      EXPECT_EQ(page, "precious\n") << "allocation " << nFailFrom << " failed";
+    } else if (r.nExit == -1) {
+      crashes.push_back(std::to_string(nFailFrom));
+      EXPECT_EQ(page, "precious\n") << "allocation " << nFailFrom << " failed";
+    } else {
+      ADD_FAILURE() << "allocation " << nFailFrom << " failed: exit " << r.nExit << ": " << r.err;
+    }
+  }
+  ::unsetenv("QUILLON_FAIL_ALLOCATION");
+  ::unsetenv("LD_PRELOAD");
+  EXPECT_EQ(nPages, 20) << "the run never got through";
+  EXPECT_GT(nFailures, 100);
+  std::string list;
+  for (const std::string& n : crashes) list += " " + n;
+  if (!crashes.empty()) std::cout << "killed by a signal when allocations failed from:" << list << "\n";
+  RecordProperty("crashes", list);
+}
+
+// --- messages that point the right way -------------------------------------------
+
+TEST_F(QuillonTest, RefusedNetworkDtdIsReportedWithItsFileAndLine) {
+  Put("s.xsl", kCopyXsl);
+  Put("d.xml", "<?xml version=\"1.0\"?>\n<!DOCTYPE list SYSTEM \"http://127.0.0.1:9/x.dtd\">\n<list/>\n");
+  const RunResult r = Quillon({"-xsl", "s.xsl", "-xml", "d.xml", "-html", "out.html"});
+  EXPECT_EQ(r.nExit, 0) << r.err;
+  EXPECT_NE(r.err.find("d.xml:2: warning: network access refused: http://127.0.0.1:9/x.dtd\n"),
+            std::string::npos)
+      << r.err;
+}
+
+// --- progress and timing -----------------------------------------------------------
+
+TEST_F(QuillonTest, TimingReportsEachPhaseOnlyWhenAskedFor) {
+  Put("s.xsl", kCopyXsl);
+  Put("d.xml", kCopyXml);
+  const RunResult quiet = Quillon({"-xsl", "s.xsl", "-xml", "d.xml", "-html", "out.html"});
+  EXPECT_EQ(quiet.err, "");
+  ::setenv("QUILLON_TIMING", "1", 1);
+  const RunResult timed = Quillon({"-xsl", "s.xsl", "-xml", "d.xml", "-html", "out.html"});
+  ::unsetenv("QUILLON_TIMING");
+  EXPECT_EQ(timed.out, Succeeded("out.html"));
+  size_t nAt = 0;
+  for (const char* pszPhase : {"parse stylesheet", "parse input", "transform", "write", "free"}) {
+    const size_t nFound = timed.err.find(std::string("quillon: ") + pszPhase + ": ", nAt);
+    EXPECT_NE(nFound, std::string::npos) << pszPhase << " in " << timed.err;
+    if (nFound != std::string::npos) nAt = nFound;
+  }
+  EXPECT_NE(timed.err.find(" ms, peak memory "), std::string::npos) << timed.err;
+}
+
+// Freeing a large tree takes seconds; the closing line does not wait for it.
+TEST_F(QuillonTest, ClosingLineComesBeforeTheDocumentsAreFreed) {
+  Put("s.xsl", kCopyXsl);
+  Put("d.xml", kCopyXml);
+  ::setenv("QUILLON_TIMING", "1", 1);
+  // Both streams into one pipe, in the order they were written.
+  const RunResult r = RunProgram(
+      {"/bin/sh", "-c", std::string(QUILLON_BINARY) + " -xsl s.xsl -xml d.xml -html out.html 2>&1"});
+  ::unsetenv("QUILLON_TIMING");
+  EXPECT_EQ(r.nExit, 0);
+  const size_t nClosing = r.out.find("SUCCESS:out.html has been generated...");
+  const size_t nFree = r.out.find("quillon: free: ");
+  ASSERT_NE(nClosing, std::string::npos) << r.out;
+  ASSERT_NE(nFree, std::string::npos) << r.out;
+  EXPECT_LT(nClosing, nFree) << r.out;
+}
+
+// Feeds a named pipe that quillon reads as its input: half the text, a
+// pause of a second and a half, then the rest. A run reading it lasts over a
+// second whatever the machine's speed. Gives up if no reader comes.
+std::thread SlowFeed(const fs::path& fifo, const std::string& text) {
+  return std::thread([fifo, text] {
+    int nFd = -1;
+    for (int nTry = 0; nTry < 3000 && nFd < 0; ++nTry) {
+      nFd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+      if (nFd < 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (nFd < 0) return;
+    ::fcntl(nFd, F_SETFL, 0);
+    const size_t nHalf = text.size() / 2;
+    if (::write(nFd, text.data(), nHalf) == static_cast<ssize_t>(nHalf)) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+      // A short write shows as a page that differs.
+      [[maybe_unused]] const ssize_t nRest = ::write(nFd, text.data() + nHalf, text.size() - nHalf);
+    }
+    ::close(nFd);
+  });
+}
+
+TEST_F(QuillonTest, NoProgressLineWhenStandardErrorIsNoTerminal) {
+  Put("s.xsl", kCopyXsl);
+  ASSERT_EQ(::mkfifo(Work("d.xml").c_str(), 0600), 0);
+  std::thread feed = SlowFeed(Work("d.xml"), kCopyXml);
+  const RunResult r = Quillon({"-xsl", "s.xsl", "-xml", "d.xml", "-html", "out.html"});
+  feed.join();
+  EXPECT_EQ(r.out, Succeeded("out.html"));
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(ReadFile(Work("out.html")), kCopyHtml);
+}
+
+// On a terminal the line shows after a second, rewrites itself, and is
+// erased before the closing line.
+TEST_F(QuillonTest, ProgressLineOnATerminalIsErasedAtTheEnd) {
+  Put("s.xsl", kCopyXsl);
+  ASSERT_EQ(::mkfifo(Work("d.xml").c_str(), 0600), 0);
+  int nMaster = -1, nSlave = -1;
+  ASSERT_EQ(::openpty(&nMaster, &nSlave, nullptr, nullptr, nullptr), 0);
+  const fs::path outPath = m_folder / "stdout";
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    const int nOut = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (nOut < 0 || ::dup2(nOut, 1) < 0 || ::dup2(nSlave, 2) < 0 || ::chdir(m_work.c_str()) != 0)
+      ::_exit(126);
+    ::close(nMaster);
+    ::alarm(kWatchdogSeconds);
+    ::execl(QUILLON_BINARY, QUILLON_BINARY, "-xsl", "s.xsl", "-xml", "d.xml", "-html", "out.html",
+            static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  ::close(nSlave);
+  std::thread feed = SlowFeed(Work("d.xml"), kCopyXml);
+  std::string err;
+  char buffer[4096];
+  ssize_t nRead;
+  // The master reads EIO once the program, the slave's last holder, is gone.
+  while ((nRead = ::read(nMaster, buffer, sizeof buffer)) > 0 || (nRead < 0 && errno == EINTR))
+    if (nRead > 0) err.append(buffer, static_cast<size_t>(nRead));
+  ::close(nMaster);
+  feed.join();
+  int nStatus = 0;
+  ASSERT_EQ(::waitpid(pid, &nStatus, 0), pid);
+  EXPECT_TRUE(WIFEXITED(nStatus) && WEXITSTATUS(nStatus) == 0);
+  EXPECT_EQ(ReadFile(outPath), Succeeded("out.html"));
+  // a pipe has no size to take a share of, so the line counts megabytes
+  EXPECT_EQ(err.rfind("\rquillon: parse input: 0.0 MB (", 0), 0u) << err;
+  const std::string kErase = "\r\x1b[K";
+  ASSERT_GE(err.size(), kErase.size());
+  EXPECT_EQ(err.substr(err.size() - kErase.size()), kErase) << err;
 }
 
 // --- no network --------------------------------------------------------------

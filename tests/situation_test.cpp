@@ -26,11 +26,13 @@ TEST(Situation, ProcessorsRunAgainAfterATeardown) {
     auto pProcessor = pSituation->CreateProcessor();
     ASSERT_NE(pProcessor, nullptr);
     EXPECT_EQ(pProcessor->Run((kDataDir + "/text.xsl").c_str(), (kDataDir + "/catalog.xml").c_str(),
-                              "/dev/null"),
+                              "/dev/null")
+                  .status,
               quillon::RunStatus::kWritten)
         << "round " << nRound;
     EXPECT_EQ(pProcessor->Run((kDataDir + "/missing.xsl").c_str(),
-                              (kDataDir + "/catalog.xml").c_str(), "/dev/null"),
+                              (kDataDir + "/catalog.xml").c_str(), "/dev/null")
+                  .status,
               quillon::RunStatus::kStylesheetNotRead)
         << "round " << nRound;
   }

@@ -19,7 +19,8 @@ if command -v man > /dev/null; then
 else
   rendered=$(groff -man -Tutf8 "$page" 2>/dev/null)
 fi
-for section in NAME SYNOPSIS DESCRIPTION OPTIONS "EXIT STATUS" FILES "BAD INPUT" EXAMPLES; do
+for section in NAME SYNOPSIS DESCRIPTION OPTIONS "EXIT STATUS" FILES DIAGNOSTICS EXAMPLES \
+               NOTES AUTHORS "REPORTING BUGS"; do
   grep -q "^$section\$" <<< "$(sed 's/\x1b\[[0-9;]*m//g; s/.\x08//g' <<< "$rendered")" ||
     { echo "FAIL: no $section section"; failed=1; }
 done

@@ -1,0 +1,75 @@
+// What the user sees while a run works: a progress line on a terminal, and
+// with QUILLON_TIMING=1 the time and peak memory of each phase.
+#ifndef QUILLON_APP_PROGRESS_H
+#define QUILLON_APP_PROGRESS_H
+
+#include "RunObserver.h"
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <cstdio>
+#include <mutex>
+#include <string>
+#include <thread>
+
+// The progress line appears only on a terminal and only once the run has
+// lasted a second, so that logs, pipes and quick runs see the same bytes as
+// without it. It rewrites itself in place: the share of the input read while
+// parsing it, the phase and the time while transforming, the megabytes
+// written while writing; Finish() erases it.
+class Progress : public quillon::RunObserver {
+ public:
+  // Shows the line when bLine, the phase times when bTiming, on pStream.
+  Progress(std::FILE* pStream, bool bLine, bool bTiming);
+  ~Progress() override;
+  Progress(const Progress&) = delete;
+  Progress& operator=(const Progress&) = delete;
+
+  void OnPhase(quillon::RunPhase phase) override;
+  void OnInputSize(std::uint64_t nBytes) override;
+  void OnInputRead(std::uint64_t nBytes) override;
+  void OnOutputWritten(std::uint64_t nBytes) override;
+
+  // Erases the line and stops showing it; what follows starts on a clean
+  // line. Safe to call more than once.
+  void Finish();
+
+ private:
+  using Clock = std::chrono::steady_clock;
+
+  void Tick();
+  void Draw();
+  void Erase();
+  void ReportPhaseEnd(Clock::time_point now);
+
+  std::FILE* m_pStream;
+  const bool m_bTiming;
+  const Clock::time_point m_start = Clock::now();
+
+  std::atomic<int> m_nPhase{-1};
+  std::atomic<std::uint64_t> m_nInputSize{0};
+  std::atomic<std::uint64_t> m_nInputRead{0};
+  std::atomic<std::uint64_t> m_nWritten{0};
+
+  // Only the run's thread touches these.
+  int m_nTimedPhase = -1;
+  Clock::time_point m_phaseStart = m_start;
+
+  std::mutex m_mutex;  // guards the stream and what follows
+  std::condition_variable m_wake;
+  bool m_bStopping = false;
+  bool m_bDrawn = false;
+  std::string m_lastLine;
+  std::thread m_ticker;
+};
+
+// QUILLON_TIMING=1 in the environment.
+bool TimingRequested();
+
+// Runs free, and with bTiming reports its time on pStream as the phase
+// "free", which comes after the closing line.
+void TimeFreeing(std::FILE* pStream, bool bTiming, void (*pfnFree)(void*), void* pWhat);
+
+#endif  // QUILLON_APP_PROGRESS_H

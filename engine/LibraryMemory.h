@@ -1,0 +1,24 @@
+// The libraries' allocator, watched: libxml2 and libxslt recover from many
+// failed allocations by dropping a node or a text and going on, which would
+// turn memory exhaustion into a page with parts missing. Every allocation
+// they make goes through libxml2's allocator hooks, so counting the failures
+// there tells a run whether it may trust its result.
+#ifndef QUILLON_ENGINE_LIBRARYMEMORY_H
+#define QUILLON_ENGINE_LIBRARYMEMORY_H
+
+namespace quillon {
+
+// Routes the libraries' allocations through counting wrappers of malloc,
+// realloc and strdup. Must come before the libraries allocate anything that
+// outlives the call; harmless to repeat.
+void WatchLibraryMemory();
+
+// Gives the libraries back the allocator they had before.
+void UnwatchLibraryMemory();
+
+// Allocations by the libraries that have failed since the process started.
+unsigned long FailedLibraryAllocations();
+
+}  // namespace quillon
+
+#endif  // QUILLON_ENGINE_LIBRARYMEMORY_H

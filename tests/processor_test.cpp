@@ -1,0 +1,109 @@
+// What Processor::Run reports for each way a run can end: the exact status,
+// and for the files quillon itself opens or writes, the file and the
+// system's reason.
+#include "Processor.h"
+#include "Situation.h"
+#include "temp_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <system_error>
+
+namespace {
+
+using quillon::RunStatus;
+
+std::string Xsl(const std::string& body) {
+  return "<xsl:stylesheet version=\"1.0\" xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\">" +
+         body + "</xsl:stylesheet>";
+}
+
+const std::string kCopyXsl =
+    Xsl("<xsl:template match=\"/\"><out><xsl:copy-of select=\"*\"/></out></xsl:template>");
+const std::string kXml = "<list><item>one</item></list>";
+
+class ProcessorTest : public TempFolderTest {};
+
+TEST_F(ProcessorTest, EachWayARunEndsHasItsStatus) {
+  const struct {
+    const char* pszWhat;
+    std::optional<std::string> xsl, xml;  // none: no such file
+    const char* pszOutput;                // relative to the folder
+    RunStatus status;
+    const char* pszPath;  // the file named with the reason, or ""
+    std::errc reason;     // meaningful only with a path
+  } kCases[] = {
+      {"written", kCopyXsl, kXml, "out.html", RunStatus::kWritten, "", {}},
+      {"stylesheet missing", std::nullopt, kXml, "out.html", RunStatus::kStylesheetNotRead, "s.xsl",
+       std::errc::no_such_file_or_directory},
+      {"stylesheet not well-formed", "<xsl:stylesheet", kXml, "out.html",
+       RunStatus::kStylesheetNotRead, "", {}},
+      {"stylesheet not compiling", Xsl("<xsl:template match=\"((\"/>"), kXml, "out.html",
+       RunStatus::kStylesheetNotCompiled, "", {}},
+      {"not a stylesheet", "<html/>", kXml, "out.html", RunStatus::kStylesheetNotCompiled, "", {}},
+      {"input missing", kCopyXsl, std::nullopt, "out.html", RunStatus::kInputNotRead, "d.xml",
+       std::errc::no_such_file_or_directory},
+      {"input not well-formed", kCopyXsl, "<list>", "out.html", RunStatus::kInputNotRead, "", {}},
+      {"transform error",
+       Xsl("<xsl:template match=\"/\"><xsl:element name=\"{'1bad'}\"/></xsl:template>"), kXml,
+       "out.html", RunStatus::kTransformFailed, "", {}},
+      {"terminate",
+       Xsl("<xsl:template match=\"/\"><xsl:message terminate=\"yes\">stop</xsl:message>"
+           "</xsl:template>"),
+       kXml, "out.html", RunStatus::kTransformStopped, "", {}},
+      {"recursion limit",
+       Xsl("<xsl:template match=\"/\"><xsl:call-template name=\"a\"/></xsl:template>"
+           "<xsl:template name=\"a\"><xsl:call-template name=\"a\"/></xsl:template>"),
+       kXml, "out.html", RunStatus::kTransformStopped, "", {}},
+      {"output in a missing folder", kCopyXsl, kXml, "missing/out.html",
+       RunStatus::kOutputNotWritten, "missing/out.html", std::errc::no_such_file_or_directory},
+      {"output a folder", kCopyXsl, kXml, ".", RunStatus::kOutputNotWritten, ".",
+       std::errc::is_a_directory},
+  };
+  auto pSituation = quillon::Situation::Create();
+  ASSERT_NE(pSituation, nullptr);
+  auto pProcessor = pSituation->CreateProcessor();
+  ASSERT_NE(pProcessor, nullptr);
+  const std::string folder = m_folder.string() + "/";
+  for (const auto& c : kCases) {
+    std::filesystem::remove(m_folder / "s.xsl");
+    std::filesystem::remove(m_folder / "d.xml");
+    if (c.xsl) WriteFile(m_folder / "s.xsl", *c.xsl);
+    if (c.xml) WriteFile(m_folder / "d.xml", *c.xml);
+    const quillon::RunResult result =
+        pProcessor->Run((folder + "s.xsl").c_str(), (folder + "d.xml").c_str(),
+                        (folder + c.pszOutput).c_str());
+    EXPECT_EQ(result.status, c.status) << c.pszWhat;
+    if (*c.pszPath) {
+      EXPECT_EQ(result.path, folder + c.pszPath) << c.pszWhat;
+      EXPECT_EQ(result.error, std::make_error_code(c.reason)) << c.pszWhat;
+    } else {
+      EXPECT_FALSE(result.error) << c.pszWhat << ": " << result.error.message();
+    }
+    if (c.status == RunStatus::kWritten) {
+      EXPECT_EQ(result.nStylesheetWarnings, 0) << c.pszWhat;
+    }
+  }
+}
+
+TEST_F(ProcessorTest, RecoveredStylesheetProblemsAreCounted) {
+  auto pSituation = quillon::Situation::Create();
+  ASSERT_NE(pSituation, nullptr);
+  auto pProcessor = pSituation->CreateProcessor();
+  WriteFile(m_folder / "d.xml", kXml);
+  // two in the stylesheet, one in the stylesheet it imports
+  WriteFile(m_folder / "imported.xsl", Xsl("<xsl:output method=\"bogus\"/>"));
+  WriteFile(m_folder / "s.xsl",
+            Xsl("<xsl:import href=\"imported.xsl\"/><xsl:decimal-format name=\"a\"/>"
+                "<xsl:decimal-format name=\"a\"/><xsl:output method=\"bogus\"/>"
+                "<xsl:template match=\"/\">x</xsl:template>"));
+  const quillon::RunResult result =
+      pProcessor->Run((m_folder / "s.xsl").c_str(), (m_folder / "d.xml").c_str(),
+                      (m_folder / "out.txt").c_str());
+  EXPECT_EQ(result.status, RunStatus::kWritten);
+  EXPECT_EQ(result.nStylesheetWarnings, 3);
+}
+
+}  // namespace
