@@ -78,6 +78,11 @@ function(quillon_link_static target)
   get_target_property(folder ${target} RUNTIME_OUTPUT_DIRECTORY)
   add_executable(${target}-plain EXCLUDE_FROM_ALL ${sources})
   target_link_libraries(${target}-plain PRIVATE ${libraries})
+  # Compiled as the program is, including what is set after this call.
+  foreach(property COMPILE_DEFINITIONS COMPILE_OPTIONS INCLUDE_DIRECTORIES)
+    set_property(TARGET ${target}-plain APPEND PROPERTY ${property}
+      "$<TARGET_PROPERTY:${target},${property}>")
+  endforeach()
   target_link_options(${target}-plain PRIVATE -static)
   set_target_properties(${target}-plain PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${folder}"
     INTERPROCEDURAL_OPTIMIZATION OFF)
