@@ -1,5 +1,6 @@
 // The plain std::string forms of the string library's operations, which the
-// benchmarks measure against and check results with.
+// benchmarks measure against and check results with; the HTML escaper is
+// also the reference of fuzz/html_escape_fuzzer.cpp.
 #ifndef QUILLON_BENCH_STD_REFERENCE_H
 #define QUILLON_BENCH_STD_REFERENCE_H
 
@@ -38,7 +39,12 @@ std::string StdFormat(const char* pszFormat, Args... args) {
 }
 
 // HTML escaping by the string library's rules, one character at a time: an
-// ampersand stays only before exactly one of the listed names and a semicolon.
+// ampersand stays only when the characters up to the first semicolon after it
+// are exactly one of the listed names. No listed name is longer than four
+// characters, so looking five ahead decides it, and a text of ampersands
+// without semicolons costs linear time. The HTML fuzz target checks the
+// library against this function too: keep it a plain statement of the rules,
+// written apart from the library's code.
 inline std::string StdEscapeHtml(const std::string& text, bool bKeepAmpAndQuote) {
   static constexpr std::string_view kNames[] = {"lt", "gt", "amp", "quot", "nbsp",
                                                 "reg", "copy", "ensp", "emsp"};

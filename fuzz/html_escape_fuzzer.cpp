@@ -1,49 +1,19 @@
 // Fuzz target for COrvString::MakeProperHtml: under both flags the result
-// must equal a plain reference escaper of the same rules, a second
-// application with the same flag must change nothing, and the capacity must
-// follow the doubling rule from the string's own.
+// must equal the plain std::string escaper that the benchmarks also measure
+// against (bench/std_reference.h), a second application with the same flag
+// must change nothing, and the capacity must follow the doubling rule from
+// the string's own.
 #include <cstdint>
 #include <cstring>
 #include <string>
 
 #include "OrvString.h"
 #include "fuzz_check.h"
+#include "std_reference.h"
 
 namespace {
 
 constexpr size_t kMaxInput = 1 << 16;
-
-// An ampersand stays when the characters up to the first semicolon after it
-// are exactly one of these names (case matters).
-bool StartsListedEntity(const std::string& text, size_t nAmp) {
-  static const char* const kNames[] = {"lt",  "gt",   "amp",  "quot", "nbsp",
-                                       "reg", "copy", "ensp", "emsp"};
-  const size_t nSemi = text.find(';', nAmp + 1);
-  if (nSemi == std::string::npos) return false;
-  const std::string name = text.substr(nAmp + 1, nSemi - nAmp - 1);
-  for (const char* pszName : kNames)
-    if (name == pszName) return true;
-  return false;
-}
-
-std::string Escaped(const std::string& text, bool bKeepAmpAndQuote) {
-  std::string out;
-  for (size_t i = 0; i < text.size(); ++i) {
-    const char ch = text[i];
-    if (ch == '<') {
-      out += "&lt;";
-    } else if (ch == '>') {
-      out += "&gt;";
-    } else if (ch == '"' && !bKeepAmpAndQuote) {
-      out += "&quot;";
-    } else if (ch == '&' && !bKeepAmpAndQuote && !StartsListedEntity(text, i)) {
-      out += "&amp;";
-    } else {
-      out += ch;
-    }
-  }
-  return out;
-}
 
 int CapacityAfter(int nCapacity, size_t nLength) {
   long long n = nCapacity;
@@ -77,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize) {
     COrvString s(nSetup & 1 ? static_cast<long>(text.size() + (nSetup >> 1)) : 256L);
     s = text.c_str();
     const int nCapacity = s.GetCapacity();
-    const std::string expected = Escaped(text, bKeep);
+    const std::string expected = bench::StdEscapeHtml(text, bKeep);
     s.MakeProperHtml(bKeep);
     const int nAfter = CapacityAfter(nCapacity, expected.size());
     Check(s, expected, nAfter, bKeep ? "MakeProperHtml(true)" : "MakeProperHtml(false)");

@@ -4,10 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <climits>
+#include <clocale>
+#include <cstdlib>
 #include <cstring>
 #include <cwchar>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -226,16 +230,52 @@ TEST(StringJoin, ResultCapacityIsTheSmallestDoublingOf256AboveItsLength) {
 
 // --- comparison and case -----------------------------------------------------
 
-TEST(StringCompare, EqualityIsByteForByte) {
+// Const strings are what a caller most often compares, and for them the
+// comparison once fell back to the addresses that the conversion to
+// const char* gives: two equal texts in separate buffers compared unequal.
+TEST(StringCompare, EqualityIsByteForByteInEveryMix) {
   const struct { const char* pszLeft; const char* pszRight; int nEqual; } kCases[] = {
       {"", "", 1}, {"abc", "abc", 1}, {"abc", "ab", 0}, {"ab", "abc", 0}, {"abc", "ABC", 0},
   };
   for (const auto& c : kCases) {
-    COrvString left(c.pszLeft);
-    COrvString right(c.pszRight);
-    EXPECT_EQ(left == c.pszRight, c.nEqual) << c.pszLeft << " == " << c.pszRight;
-    EXPECT_EQ(left == right, c.nEqual) << c.pszLeft << " == " << c.pszRight;
+    const COrvString left(c.pszLeft);
+    const COrvString right(c.pszRight);
+    // a C string in a buffer of its own, not the literal of the table
+    const std::string rightText(c.pszRight);
+    const char* const pszRight = rightText.c_str();
+    ASSERT_NE(static_cast<const char*>(left), static_cast<const char*>(right));
+    const int kResults[] = {left == right, left == pszRight, pszRight == left,
+                            !(left != right), !(left != pszRight), !(pszRight != left)};
+    for (int nResult : kResults)
+      EXPECT_EQ(nResult, c.nEqual) << '"' << c.pszLeft << "\" vs \"" << c.pszRight << '"';
   }
+}
+
+// Every member that only reads the string is callable on a const one.
+TEST(StringCompare, QueriesWorkOnConstStrings) {
+  const COrvString s("abcabc");
+  EXPECT_EQ(s.Find("ca"), 2);
+  EXPECT_EQ(s.Find("ab", 1), 3);
+  EXPECT_EQ(s.Find('c'), 2);
+  EXPECT_EQ(s.Find('a', 1), 3);
+  EXPECT_EQ(s.ReverseFind('b'), 4);
+  EXPECT_EQ(s.FindOneOf("cx"), 2);
+  EXPECT_STREQ(s.Left(2), "ab");
+  EXPECT_STREQ(s.Right(2), "bc");
+  EXPECT_STREQ(s.Mid(4), "bc");
+  EXPECT_STREQ(s.Mid(1, 2), "bc");
+  EXPECT_STREQ(s + "d", "abcabcd");
+  EXPECT_STREQ(s + s, "abcabcabcabc");
+  EXPECT_STREQ(s + 'd', "abcabcd");
+  EXPECT_STREQ(s + 1UL, "abcabc1");
+  EXPECT_EQ(s.GetAt(1), 'b');
+  EXPECT_EQ(s[2], 'c');
+  EXPECT_EQ(s.Compare("abcabc"), 0);
+  EXPECT_EQ(s.CompareNoCase("ABCABC"), 0);
+  COrvList<COrvString> pieces;
+  s.Split('b', pieces);
+  ASSERT_NE(pieces.m_pNext, nullptr);
+  EXPECT_STREQ(pieces.m_pNext->m_data, "a");
 }
 
 int Sign(int n) { return (n > 0) - (n < 0); }
@@ -261,6 +301,35 @@ TEST(StringCompare, OrderAndCaseFreeOrder) {
   }
 }
 
+std::string AsciiLowered(std::string text) {
+  for (char& ch : text)
+    if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
+  return text;
+}
+
+// Long texts are compared several bytes at a time: a difference, or a
+// character at the edge of the capital letters, at every place in and
+// around such a group must give what a comparison byte by byte gives.
+TEST(StringCompare, CaseFreeOrderOfLongTexts) {
+  const struct { const char* pszLeft; const char* pszRight; } kTails[] = {
+      {"Q", "q"}, {"Z", "z"}, {"@", "`"}, {"[", "{"}, {"\xc1", "\xe1"}, {"\xe1", "a"},
+      {"\xc1", "A"}, {"", "a"}, {"a", ""}, {"B", "a"},
+  };
+  for (int nPrefix : {0, 7, 8, 15, 16, 17, 23, 24, 31, 40}) {
+    std::string prefix;
+    for (int i = 0; i < nPrefix; ++i) prefix += "aBcDeFgHiJkLmNoPqRsTuVwXyZ"[i % 26];
+    for (const auto& c : kTails) {
+      const std::string left = prefix + c.pszLeft + "TaiL";
+      const std::string right = AsciiLowered(prefix) + c.pszRight + "tAIl";
+      const int nExpected = Sign(AsciiLowered(left).compare(AsciiLowered(right)));
+      const COrvString s(left.c_str());
+      EXPECT_EQ(Sign(s.CompareNoCase(right.c_str())), nExpected) << left << " vs " << right;
+      EXPECT_EQ(COrvString::CompareFunc(s, COrvString(right.c_str())), nExpected == 0 ? 1 : 0)
+          << left << " vs " << right;
+    }
+  }
+}
+
 TEST(StringCompare, CompareFuncTellsCaseFreeEquality) {
   const struct { const char* pszA; const char* pszB; int nEqual; } kCases[] = {
       {"Hello", "hELLO", 1}, {"Hello", "Help", 0}, {"", "", 1}, {"a", "ab", 0}, {"_", "\x7f", 0},
@@ -271,6 +340,72 @@ TEST(StringCompare, CompareFuncTellsCaseFreeEquality) {
     EXPECT_EQ(COrvString::CompareFunc(a, b), c.nEqual) << c.pszA << " vs " << c.pszB;
     EXPECT_STREQ(a, c.pszA);
   }
+}
+
+// Restores the program's LC_CTYPE when it goes.
+class CtypeLocaleGuard {
+ public:
+  CtypeLocaleGuard() : m_saved(std::setlocale(LC_CTYPE, nullptr)) {}
+  ~CtypeLocaleGuard() { std::setlocale(LC_CTYPE, m_saved.c_str()); }
+
+ private:
+  std::string m_saved;
+};
+
+// Sets a single-byte locale in which the C library folds the Latin-1
+// letters (\xc9 and \xe9 are E with an acute accent); false when none is
+// installed.
+bool SetLatin1Locale() {
+  // tolower, not strcasecmp: the sanitizers replace strcasecmp by one of
+  // their own, which folds ASCII only. Read through volatile, or the
+  // compiler folds the call as in the C locale.
+  volatile int nCapitalE = 0xc9;
+  for (const char* pszName : {"en_US.ISO-8859-1", "en_US.iso88591", "de_DE.ISO-8859-1",
+                              "fr_FR.ISO-8859-1", "en_GB.ISO-8859-1", "en_US", "de_DE"}) {
+    if (std::setlocale(LC_CTYPE, pszName) && MB_CUR_MAX == 1 && std::tolower(nCapitalE) == 0xe9)
+      return true;
+  }
+  return false;
+}
+
+// What a host program that sets its own locale sees must not change: once
+// strcasecmp's, the results folded bytes above 127 under a Latin-1 locale.
+TEST(StringCompare, CaseFoldingIgnoresTheLocale) {
+  const struct { const char* pszLeft; const char* pszRight; } kCases[] = {
+      {"\xc9T\xc9", "\xe9t\xe9"}, {"\xc9", "\xe9"}, {"\xe9", "\xc9"}, {"ABC", "abc"},
+      {"_", "A"},       {"\xff", "\xdf"},    {"a\xc0", "A\xe0"},
+  };
+  struct Results {
+    std::vector<int> noCase;
+    std::vector<int> func;
+    std::string upper;
+    std::string lower;
+  };
+  auto results = [&] {
+    Results r;
+    for (const auto& c : kCases) {
+      r.noCase.push_back(Sign(COrvString(c.pszLeft).CompareNoCase(c.pszRight)));
+      r.func.push_back(COrvString::CompareFunc(COrvString(c.pszLeft), COrvString(c.pszRight)));
+    }
+    COrvString s("a\xe9Z\xc9");
+    s.MakeUpper();
+    r.upper = s.GetConstBuffer();
+    s.MakeLower();
+    r.lower = s.GetConstBuffer();
+    return r;
+  };
+  const Results inC = results();
+  EXPECT_EQ(inC.noCase, (std::vector<int>{-1, -1, 1, 0, -1, 1, -1}));
+  EXPECT_EQ(inC.func, (std::vector<int>{0, 0, 0, 1, 0, 0, 0}));
+
+  CtypeLocaleGuard guard;
+  if (!SetLatin1Locale())
+    GTEST_SKIP() << "no Latin-1 locale is installed (scripts/install-deps.sh generates one)";
+  const Results inLatin1 = results();
+  EXPECT_EQ(inLatin1.noCase, inC.noCase);
+  EXPECT_EQ(inLatin1.func, inC.func);
+  EXPECT_EQ(inLatin1.upper, inC.upper);
+  EXPECT_EQ(inLatin1.lower, inC.lower);
 }
 
 TEST(StringCase, OnlyAsciiLettersChange) {

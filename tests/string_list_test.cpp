@@ -9,11 +9,11 @@
 
 namespace {
 
-using CStringList = COrvList<COrvString>;
+using PieceList = COrvList<COrvString>;
 
-std::vector<std::string> Elements(const CStringList& list) {
+std::vector<std::string> Elements(const PieceList& list) {
   std::vector<std::string> elements;
-  for (const CStringList* pNode = list.m_pNext; pNode; pNode = pNode->m_pNext)
+  for (const PieceList* pNode = list.m_pNext; pNode; pNode = pNode->m_pNext)
     elements.emplace_back(pNode->m_data.GetConstBuffer());
   return elements;
 }
@@ -22,11 +22,11 @@ using Pieces = std::vector<std::string>;
 
 // --- the list ----------------------------------------------------------------
 
-static_assert(!std::is_copy_constructible_v<CStringList>, "a list is never copied by accident");
-static_assert(!std::is_copy_assignable_v<CStringList>, "a list is never assigned by accident");
+static_assert(!std::is_copy_constructible_v<PieceList>, "a list is never copied by accident");
+static_assert(!std::is_copy_assignable_v<PieceList>, "a list is never assigned by accident");
 
 TEST(StringList, AppendsInOrderAndStoresCopies) {
-  CStringList list;
+  PieceList list;
   EXPECT_EQ(list.m_pNext, nullptr);
 
   COrvString value("first");
@@ -43,7 +43,7 @@ TEST(StringList, AppendsInOrderAndStoresCopies) {
 }
 
 TEST(StringList, EmptyingAndRefilling) {
-  CStringList list;
+  PieceList list;
   list.removeall();
   EXPECT_EQ(list.m_pNext, nullptr);
 
@@ -62,7 +62,7 @@ TEST(StringList, LongListsEmptyAndDestroyInALoop) {
   // 300,000 commas split into 300,000 empty pieces.
   COrvString text(std::string(300000, ',').c_str());
   {
-    CStringList list;
+    PieceList list;
     text.Split(',', list);
     ASSERT_NE(list.m_pNext, nullptr);
     list.removeall();
@@ -95,13 +95,13 @@ TEST(StringSplit, PiecesBetweenSeparators) {
   };
   for (const auto& c : kCases) {
     COrvString s(c.pszText);
-    CStringList list;
+    PieceList list;
     s.Split(c.pszSeparator, list);
     EXPECT_EQ(Elements(list), c.pieces) << '"' << c.pszText << "\" at \"" << c.pszSeparator << '"';
     EXPECT_STREQ(s, c.pszText);
 
     if (std::string(c.pszSeparator).size() == 1) {
-      CStringList byChar;
+      PieceList byChar;
       s.Split(c.pszSeparator[0], byChar);
       EXPECT_EQ(Elements(byChar), c.pieces) << '"' << c.pszText << "\" at '" << c.pszSeparator << '\'';
     }
@@ -110,13 +110,13 @@ TEST(StringSplit, PiecesBetweenSeparators) {
 
 TEST(StringSplit, NulCharacterGivesTheWholeText) {
   COrvString s("a,b");
-  CStringList list;
+  PieceList list;
   s.Split('\0', list);
   EXPECT_EQ(Elements(list), (Pieces{"a,b"}));
 }
 
 TEST(StringSplit, ReplacesWhatTheListHeldAndLeavesTheStringAlone) {
-  CStringList list;
+  PieceList list;
   list.addtail(COrvString("old"));
   COrvString s(8192L);
   s = "x;y";
@@ -130,7 +130,7 @@ TEST(StringSplit, ReplacesWhatTheListHeldAndLeavesTheStringAlone) {
 TEST(StringSplit, PiecesHaveTheCapacityOfACopy) {
   const std::string longPiece(300, 'q');
   COrvString s(("ab|" + longPiece).c_str());
-  CStringList list;
+  PieceList list;
   s.Split("|", list);
   ASSERT_EQ(Elements(list), (Pieces{"ab", longPiece}));
   EXPECT_EQ(list.m_pNext->m_data.GetCapacity(), 256);
@@ -139,7 +139,7 @@ TEST(StringSplit, PiecesHaveTheCapacityOfACopy) {
 
 // The string split and the separator may be elements of the target list.
 TEST(StringSplit, StringAndSeparatorMayLieInTheTargetList) {
-  CStringList list;
+  PieceList list;
   COrvString* pText = list.addtail(COrvString("a|b|c"));
   COrvString* pSeparator = list.addtail(COrvString("|"));
   pText->Split(pSeparator->GetConstBuffer(), list);

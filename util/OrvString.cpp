@@ -1,10 +1,9 @@
 #include "OrvString.h"
 
-#include <strings.h>
-
 #include <algorithm>
 #include <charconv>
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -17,12 +16,12 @@
 
 namespace {
 
-constexpr int kDefaultCapacity = 256;
-// Formatting first tries a buffer of this size; longer output is sized from
-// the length vsnprintf reports.
-constexpr int kFormatScratch = 2048;
+// --- capacity ----------------------------------------------------------------
 
-// The doubling rule: nCapacity doubled until it exceeds nLength.
+constexpr int kDefaultCapacity = 256;
+
+// The rule of assignments and appends: nCapacity doubled until it exceeds
+// nLength (nCapacity itself when it already does).
 int DoubledCapacity(int nCapacity, long long nLength) {
   long long nGrown = nCapacity;
   while (nGrown <= nLength) nGrown *= 2;
@@ -30,20 +29,8 @@ int DoubledCapacity(int nCapacity, long long nLength) {
   return static_cast<int>(nGrown);
 }
 
-// A number's unsigned decimal digits, nothing else: no sign, no leading
-// zeros, no suffix. Not terminated.
-struct Digits {
-  explicit Digits(unsigned long nValue)
-      : n(static_cast<int>(std::to_chars(sz, sz + sizeof sz, nValue).ptr - sz)) {}
-  char sz[std::numeric_limits<unsigned long>::digits10 + 1];
-  int n;
-};
-
-// Lengths are signed 32-bit; a longer C string cannot be held.
-int CheckedLength(size_t nLength) {
-  if (nLength > static_cast<size_t>(INT_MAX)) throw std::bad_alloc();
-  return static_cast<int>(nLength);
-}
+// A new string made to hold a text of nLength bytes.
+int FreshCapacity(long long nLength) { return DoubledCapacity(kDefaultCapacity, nLength); }
 
 // The rule of Replace and Insert: the capacity stays while nLength is below
 // it, otherwise the smallest power of two (from 1) not below nLength.
@@ -55,20 +42,22 @@ int EditedCapacity(int nCapacity, long long nLength) {
   return static_cast<int>(nPower);
 }
 
-// The next occurrence of the nPattern bytes of pPattern in [pFrom, pEnd), or
-// null, for a scan that calls it once per occurrence. memmem sets up a table
-// on every call, which costs more than the search when a short pattern
-// occurs often; a search for the first byte and a compare needs no set-up and
-// looks at most nPattern bytes per position, a small bound for a short one.
-const char* SearchAgain(const char* pFrom, const char* pEnd, const char* pPattern, size_t nPattern) {
-  constexpr size_t kShortPattern = 16;
-  if (nPattern <= kShortPattern) {
-    const std::string_view text(pFrom, static_cast<size_t>(pEnd - pFrom));
-    const size_t nAt = text.find(std::string_view(pPattern, nPattern));
-    return nAt == std::string_view::npos ? nullptr : pFrom + nAt;
-  }
-  return static_cast<const char*>(memmem(pFrom, static_cast<size_t>(pEnd - pFrom), pPattern, nPattern));
+// The rule of a file load: doubled only while below the size, so that a
+// file that fills the capacity exactly loads without growth. nSize is at
+// most 2^30, so the result stays within a signed 32-bit value.
+int LoadedCapacity(int nCapacity, long nSize) {
+  long nLoaded = nCapacity;
+  while (nLoaded < nSize) nLoaded *= 2;
+  return static_cast<int>(nLoaded);
 }
+
+// Lengths are signed 32-bit; a longer C string cannot be held.
+int CheckedLength(size_t nLength) {
+  if (nLength > static_cast<size_t>(INT_MAX)) throw std::bad_alloc();
+  return static_cast<int>(nLength);
+}
+
+// --- buffers -----------------------------------------------------------------
 
 // Buffers come from malloc, so that growth can extend a buffer where it lies
 // (realloc) instead of copying the whole text into fresh memory.
@@ -91,31 +80,78 @@ bool Within(const char* p, const char* pBegin, const char* pEnd) {
   return !less(p, pBegin) && !less(pEnd, p);
 }
 
-// A file that is opened is closed on every way out.
-struct CloseFile {
-  void operator()(std::FILE* pFile) const noexcept { std::fclose(pFile); }
+// --- texts -------------------------------------------------------------------
+
+// A null C string is the empty text.
+const char* AsText(const char* psz) { return psz ? psz : ""; }
+
+int TextLength(const char* psz) { return psz ? CheckedLength(std::strlen(psz)) : 0; }
+
+// A number's unsigned decimal digits, nothing else: no sign, no leading
+// zeros, no suffix. Not terminated.
+struct Digits {
+  explicit Digits(unsigned long nValue)
+      : n(static_cast<int>(std::to_chars(sz, sz + sizeof sz, nValue).ptr - sz)) {}
+  char sz[std::numeric_limits<unsigned long>::digits10 + 1];
+  int n;
 };
-using FilePtr = std::unique_ptr<std::FILE, CloseFile>;
 
-// The largest file a load takes: doubling a capacity up to it stays within a
-// signed 32-bit value.
-constexpr long kMaxFileSize = 1L << 30;
+// Case folding by hand rather than through tolower or strcasecmp, which
+// follow the program's LC_CTYPE: a host that sets a single-byte locale would
+// otherwise fold bytes above 127 as well.
+char AsciiLower(char ch) { return ch >= 'A' && ch <= 'Z' ? static_cast<char>(ch - 'A' + 'a') : ch; }
+char AsciiUpper(char ch) { return ch >= 'a' && ch <= 'z' ? static_cast<char>(ch - 'a' + 'A') : ch; }
 
-// The entity references that an ampersand may start and stay as it is. The
-// longest name has four characters, so the semicolon that ends a reference
-// lies at most five characters after its ampersand.
-constexpr std::string_view kEntityNames[] = {"lt", "gt", "amp", "quot", "nbsp",
-                                             "reg", "copy", "ensp", "emsp"};
-constexpr size_t kLongestEntityName = 4;
+// The eight bytes of nWord with each ASCII capital letter made small. A
+// byte below 128 gets its high bit in nAtLeastA when it is at least 'A' and
+// in nAboveZ when it is above 'Z'; the additions never carry into the next
+// byte.
+uint64_t AsciiLowerWord(uint64_t nWord) {
+  constexpr uint64_t kEachByte = 0x0101010101010101;
+  const uint64_t nLow7 = nWord & (0x7f * kEachByte);
+  const uint64_t nAtLeastA = nLow7 + (0x80 - 'A') * kEachByte;
+  const uint64_t nAboveZ = nLow7 + (0x80 - 'Z' - 1) * kEachByte;
+  const uint64_t nCapital = nAtLeastA & ~nAboveZ & ~nWord & (0x80 * kEachByte);
+  return nWord | (nCapital >> 2);
+}
 
-// Whether the text from pAfter (just after an ampersand) up to pEnd begins
-// with exactly one of the listed names followed by a semicolon.
-bool StartsListedReference(const char* pAfter, const char* pEnd) {
-  const size_t nLook = std::min(static_cast<size_t>(pEnd - pAfter), kLongestEntityName + 1);
-  const void* pSemicolon = std::memchr(pAfter, ';', nLook);
-  if (!pSemicolon) return false;
-  const std::string_view name(pAfter, static_cast<size_t>(static_cast<const char*>(pSemicolon) - pAfter));
-  return std::find(std::begin(kEntityNames), std::end(kEntityNames), name) != std::end(kEntityNames);
+// strcmp of the lower-case forms of two texts of nA and nB bytes (no NUL
+// within them, one after each), bytes compared unsigned: what strcasecmp
+// gives in the C locale. Eight bytes at a time up to the first difference,
+// as a long text costs a byte loop several times what strcasecmp takes.
+int CompareFolded(const char* pA, size_t nA, const char* pB, size_t nB) {
+  const size_t nBoth = std::min(nA, nB);
+  size_t i = 0;
+  for (; i + sizeof(uint64_t) <= nBoth; i += sizeof(uint64_t)) {
+    uint64_t nWordA;
+    uint64_t nWordB;
+    std::memcpy(&nWordA, pA + i, sizeof nWordA);
+    std::memcpy(&nWordB, pB + i, sizeof nWordB);
+    if (AsciiLowerWord(nWordA) != AsciiLowerWord(nWordB)) break;
+  }
+  // Ends at nBoth at the latest, where one text has its NUL.
+  for (;; ++i) {
+    const int nByteA = static_cast<unsigned char>(AsciiLower(pA[i]));
+    const int nByteB = static_cast<unsigned char>(AsciiLower(pB[i]));
+    if (nByteA != nByteB || nByteA == 0) return nByteA - nByteB;
+  }
+}
+
+// The next occurrence of the nPattern bytes of pPattern in [pFrom, pEnd), or
+// null, for a scan that calls it once per occurrence. memmem sets up a table
+// on every call, which costs more than the search when a short pattern
+// occurs often; a search for the first byte and a compare needs no set-up and
+// looks at most nPattern bytes per position, a small bound for a short one.
+const char* SearchAgain(const char* pFrom, const char* pEnd, const char* pPattern,
+                        size_t nPattern) {
+  constexpr size_t kShortPattern = 16;
+  if (nPattern <= kShortPattern) {
+    const std::string_view text(pFrom, static_cast<size_t>(pEnd - pFrom));
+    const size_t nAt = text.find(std::string_view(pPattern, nPattern));
+    return nAt == std::string_view::npos ? nullptr : pFrom + nAt;
+  }
+  return static_cast<const char*>(
+      memmem(pFrom, static_cast<size_t>(pEnd - pFrom), pPattern, nPattern));
 }
 
 }  // namespace
@@ -132,16 +168,14 @@ COrvString::COrvString(long nCapacity) : m_pszBuffer(nullptr), m_nLength(0), m_n
 }
 
 COrvString::COrvString(const COrvString& other)
-    : m_pszBuffer(nullptr),
-      m_nLength(0),
-      m_nCapacity(DoubledCapacity(kDefaultCapacity, other.m_nLength)) {
+    : m_pszBuffer(nullptr), m_nLength(0), m_nCapacity(FreshCapacity(other.m_nLength)) {
   m_pszBuffer = NewBuffer(m_nCapacity);
   *this = other;
 }
 
 COrvString::COrvString(const char* psz) : m_pszBuffer(nullptr), m_nLength(0), m_nCapacity(0) {
-  const int nLength = psz ? CheckedLength(std::strlen(psz)) : 0;
-  m_nCapacity = DoubledCapacity(kDefaultCapacity, nLength);
+  const int nLength = TextLength(psz);
+  m_nCapacity = FreshCapacity(nLength);
   m_pszBuffer = NewBuffer(m_nCapacity);
   SetText(psz, nLength, nLength);
 }
@@ -154,7 +188,7 @@ COrvString& COrvString::operator=(const COrvString& other) {
 }
 
 COrvString& COrvString::operator=(const char* psz) {
-  const int nLength = psz ? CheckedLength(std::strlen(psz)) : 0;
+  const int nLength = TextLength(psz);
   SetText(psz, nLength, nLength);
   return *this;
 }
@@ -222,6 +256,12 @@ void COrvString::Adopt(char* pBuffer, int nCapacity, int nLength) {
 
 // --- formatting --------------------------------------------------------------
 
+namespace {
+// Formatting first tries a buffer of this size; longer output is sized from
+// the length vsnprintf reports.
+constexpr int kFormatScratch = 2048;
+}  // namespace
+
 void COrvString::Format(const char* pszFormat, ...) {
   va_list args;
   va_start(args, pszFormat);
@@ -257,7 +297,7 @@ void COrvString::VFormat(const char* pszFormat, va_list args) {
   }
   // Too long for the scratch: format straight into a buffer of the capacity
   // the assignment of the text would give this string.
-  const int nCapacity = nFirst < m_nCapacity ? m_nCapacity : DoubledCapacity(m_nCapacity, nFirst);
+  const int nCapacity = DoubledCapacity(m_nCapacity, nFirst);
   BufferPtr pNew(NewBuffer(nCapacity));
   va_copy(attempt, args);
   const int nSecond = std::vsnprintf(pNew.get(), static_cast<size_t>(nFirst) + 1, pszFormat, attempt);
@@ -283,7 +323,7 @@ COrvString& COrvString::operator+=(const COrvString& other) {
 }
 
 COrvString& COrvString::operator+=(const char* psz) {
-  AppendText(psz, CheckedLength(std::strlen(psz)));
+  AppendText(AsText(psz), TextLength(psz));
   return *this;
 }
 
@@ -301,82 +341,97 @@ COrvString& COrvString::AppendChar(char ch) {
 COrvString COrvString::Joined(const char* p, int n) const {
   // One allocation of the capacity that a default string assigned this text
   // and then appended to would end with.
-  COrvString result(static_cast<long>(
-      DoubledCapacity(kDefaultCapacity, static_cast<long long>(m_nLength) + n)));
+  COrvString result(static_cast<long>(FreshCapacity(static_cast<long long>(m_nLength) + n)));
   result.SetText(m_pszBuffer, m_nLength, m_nLength);
   result.AppendText(p, n);
   return result;
 }
 
-COrvString COrvString::operator+(const COrvString& other) {
+COrvString COrvString::operator+(const COrvString& other) const {
   return Joined(other.m_pszBuffer, other.m_nLength);
 }
 
-COrvString COrvString::operator+(const char* psz) {
-  return Joined(psz, CheckedLength(std::strlen(psz)));
+COrvString COrvString::operator+(const char* psz) const {
+  return Joined(AsText(psz), TextLength(psz));
 }
 
-COrvString COrvString::operator+(char ch) { return Joined(&ch, ch == '\0' ? 0 : 1); }
+COrvString COrvString::operator+(char ch) const { return Joined(&ch, ch == '\0' ? 0 : 1); }
 
-COrvString COrvString::operator+(unsigned long nValue) {
+COrvString COrvString::operator+(unsigned long nValue) const {
   const Digits digits(nValue);
   return Joined(digits.sz, digits.n);
 }
 
 // --- comparison and case -----------------------------------------------------
 
-int COrvString::operator==(const char* psz) { return std::strcmp(m_pszBuffer, psz) == 0 ? 1 : 0; }
-
-int COrvString::operator==(COrvString& other) {
+int COrvString::Equals(const COrvString& other) const {
   return m_nLength == other.m_nLength &&
                  std::memcmp(m_pszBuffer, other.m_pszBuffer, static_cast<size_t>(m_nLength)) == 0
              ? 1
              : 0;
 }
 
-// No locale is ever set, so strcasecmp folds the ASCII letters only, to lower
-// case: the six characters between Z and a sort before every letter.
-int COrvString::CompareNoCase(const char* psz) { return strcasecmp(m_pszBuffer, psz); }
+int COrvString::Equals(const char* psz) const {
+  return std::strcmp(m_pszBuffer, AsText(psz)) == 0 ? 1 : 0;
+}
+
+int COrvString::CompareNoCase(const char* psz) const {
+  psz = AsText(psz);
+  // Texts mostly differ early: the first bytes one by one, so that a short
+  // comparison costs no length; the rest by CompareFolded, with the length
+  // of psz told only as far as this text could match it.
+  constexpr int kFirst = 16;
+  for (int i = 0; i < kFirst; ++i) {
+    const int nByteA = static_cast<unsigned char>(AsciiLower(m_pszBuffer[i]));
+    const int nByteB = static_cast<unsigned char>(AsciiLower(psz[i]));
+    if (nByteA != nByteB || nByteA == 0) return nByteA - nByteB;
+  }
+  // Both texts have kFirst bytes before their NUL.
+  const size_t nRest = static_cast<size_t>(m_nLength - kFirst);
+  return CompareFolded(m_pszBuffer + kFirst, nRest, psz + kFirst, strnlen(psz + kFirst, nRest + 1));
+}
 
 int COrvString::CompareFunc(const COrvString& a, const COrvString& b) {
-  return a.m_nLength == b.m_nLength && strcasecmp(a.m_pszBuffer, b.m_pszBuffer) == 0 ? 1 : 0;
+  const size_t nLength = static_cast<size_t>(a.m_nLength);
+  return a.m_nLength == b.m_nLength &&
+                 CompareFolded(a.m_pszBuffer, nLength, b.m_pszBuffer, nLength) == 0
+             ? 1
+             : 0;
 }
 
 void COrvString::MakeUpper() {
-  std::transform(m_pszBuffer, m_pszBuffer + m_nLength, m_pszBuffer,
-                 [](char ch) { return ch >= 'a' && ch <= 'z' ? static_cast<char>(ch - 'a' + 'A') : ch; });
+  std::transform(m_pszBuffer, m_pszBuffer + m_nLength, m_pszBuffer, AsciiUpper);
 }
 
 void COrvString::MakeLower() {
-  std::transform(m_pszBuffer, m_pszBuffer + m_nLength, m_pszBuffer,
-                 [](char ch) { return ch >= 'A' && ch <= 'Z' ? static_cast<char>(ch - 'A' + 'a') : ch; });
+  std::transform(m_pszBuffer, m_pszBuffer + m_nLength, m_pszBuffer, AsciiLower);
 }
 
 // --- cutting -----------------------------------------------------------------
 
 COrvString COrvString::Piece(int nStart, int nCount) const {
-  COrvString result(static_cast<long>(DoubledCapacity(kDefaultCapacity, m_nLength)));
+  COrvString result(static_cast<long>(FreshCapacity(m_nLength)));
   result.SetText(m_pszBuffer + nStart, nCount, nCount);
   return result;
 }
 
-COrvString COrvString::Left(int nCount) {
+COrvString COrvString::Left(int nCount) const {
   if (nCount < 0) return COrvString();
   return Piece(0, std::min(nCount, m_nLength));
 }
 
-COrvString COrvString::Right(int nCount) {
+COrvString COrvString::Right(int nCount) const {
   if (nCount < 0) return COrvString();
   const int nTake = std::min(nCount, m_nLength);
   return Piece(m_nLength - nTake, nTake);
 }
 
-COrvString COrvString::Mid(int nStart) {
+COrvString COrvString::Mid(int nStart) const {
   if (nStart < 0 || nStart > m_nLength) return COrvString();
   return Piece(nStart, m_nLength - nStart);
 }
 
-COrvString COrvString::Mid(int nStart, int nCount) {
+COrvString COrvString::Mid(int nStart, int nCount) const {
   if (nStart < 0 || nStart > m_nLength || nCount < 0) return COrvString();
   return Piece(nStart, std::min(nCount, m_nLength - nStart));
 }
@@ -389,31 +444,31 @@ int COrvString::FindFrom(const char* pszWhat, int nStart) const {
   return pFound ? static_cast<int>(static_cast<const char*>(pFound) - m_pszBuffer) : -1;
 }
 
-int COrvString::Find(const char* pszWhat) { return FindFrom(pszWhat, 0); }
+int COrvString::Find(const char* pszWhat) const { return FindFrom(AsText(pszWhat), 0); }
 
-int COrvString::Find(const char* pszWhat, int nStart) {
+int COrvString::Find(const char* pszWhat, int nStart) const {
   if (nStart < 0 || nStart >= m_nLength) return -1;
-  return FindFrom(pszWhat, nStart);
+  return FindFrom(AsText(pszWhat), nStart);
 }
 
 // Only the empty text differs from a search from 0: its terminator is found.
-int COrvString::Find(char ch) {
+int COrvString::Find(char ch) const {
   if (m_nLength == 0) return ch == '\0' ? 0 : -1;
   return Find(ch, 0);
 }
 
-int COrvString::Find(char ch, int nStart) {
+int COrvString::Find(char ch, int nStart) const {
   if (nStart < 0 || nStart >= m_nLength) return -1;
   if (ch == '\0') return m_nLength;
   const void* pFound = std::memchr(m_pszBuffer + nStart, ch, static_cast<size_t>(m_nLength - nStart));
   return pFound ? static_cast<int>(static_cast<const char*>(pFound) - m_pszBuffer) : -1;
 }
 
-int COrvString::FindOneOf(const char* pszSet) {
+int COrvString::FindOneOf(const char* pszSet) const {
   return pszSet ? static_cast<int>(std::strcspn(m_pszBuffer, pszSet)) : -1;
 }
 
-int COrvString::ReverseFind(char ch) {
+int COrvString::ReverseFind(char ch) const {
   if (ch == '\0') return m_nLength;
   const void* pFound = memrchr(m_pszBuffer, ch, static_cast<size_t>(m_nLength));
   return pFound ? static_cast<int>(static_cast<const char*>(pFound) - m_pszBuffer) : -1;
@@ -439,6 +494,8 @@ void COrvString::RightTrim() {
 void COrvString::Reverse() { std::reverse(m_pszBuffer, m_pszBuffer + m_nLength); }
 
 int COrvString::Replace(const char* pszPattern, const char* pszReplacement) {
+  pszPattern = AsText(pszPattern);
+  pszReplacement = AsText(pszReplacement);
   const size_t nPattern = std::strlen(pszPattern);
   if (nPattern == 0) return 0;
   const size_t nReplacement = std::strlen(pszReplacement);
@@ -476,7 +533,8 @@ int COrvString::Replace(const char* pszPattern, const char* pszReplacement) {
 int COrvString::Remove(const char* pszSet) {
   // The set is read once, before any byte moves, so it may lie in the text.
   bool abInSet[UCHAR_MAX + 1] = {};
-  for (const unsigned char* p = reinterpret_cast<const unsigned char*>(pszSet); *p; ++p) abInSet[*p] = true;
+  for (const unsigned char* p = reinterpret_cast<const unsigned char*>(AsText(pszSet)); *p; ++p)
+    abInSet[*p] = true;
   char* pKept = std::remove_if(m_pszBuffer, m_pszBuffer + m_nLength,
                                [&](char ch) { return abInSet[static_cast<unsigned char>(ch)]; });
   const int nRemoved = static_cast<int>(m_pszBuffer + m_nLength - pKept);
@@ -514,11 +572,25 @@ int COrvString::Insert(int nPos, char ch) {
 }
 
 int COrvString::Insert(int nPos, const char* psz) {
-  if (nPos >= 0 && nPos < m_nLength) InsertText(nPos, psz, CheckedLength(std::strlen(psz)));
+  if (nPos >= 0 && nPos < m_nLength) InsertText(nPos, AsText(psz), TextLength(psz));
   return m_nLength;
 }
 
 // --- files -------------------------------------------------------------------
+
+namespace {
+
+// A file that is opened is closed on every way out.
+struct CloseFile {
+  void operator()(std::FILE* pFile) const noexcept { std::fclose(pFile); }
+};
+using FilePtr = std::unique_ptr<std::FILE, CloseFile>;
+
+// The largest file a load takes: doubling a capacity up to it stays within a
+// signed 32-bit value.
+constexpr long kMaxFileSize = 1L << 30;
+
+}  // namespace
 
 bool COrvString::LoadFromFile(const char* pszFileName) {
   if (!pszFileName) return false;
@@ -531,23 +603,20 @@ bool COrvString::LoadFromFile(const char* pszFileName) {
     Empty();
     return false;
   }
-  // Doubled only while below the size: a file that fills the capacity
-  // exactly loads without growth, and the length then equals the capacity.
-  long nCapacity = m_nCapacity;
-  while (nCapacity < nSize) nCapacity *= 2;
+  const int nCapacity = LoadedCapacity(m_nCapacity, nSize);
   // Read into a new buffer, so a read that brings nothing leaves the text.
-  BufferPtr pNew(NewBuffer(static_cast<int>(nCapacity)));
+  BufferPtr pNew(NewBuffer(nCapacity));
   std::rewind(file.get());
   const size_t nRead = std::fread(pNew.get(), 1, static_cast<size_t>(nSize), file.get());
   if (nRead == 0) return false;
   pNew.get()[nRead] = '\0';
   // The text ends at the file's first NUL byte.
   const int nLength = static_cast<int>(strnlen(pNew.get(), nRead));
-  Adopt(pNew.release(), static_cast<int>(nCapacity), nLength);
+  Adopt(pNew.release(), nCapacity, nLength);
   return true;
 }
 
-bool COrvString::SaveToFile(const char* pszFileName) {
+bool COrvString::SaveToFile(const char* pszFileName) const {
   if (!pszFileName) return false;
   FilePtr file(std::fopen(pszFileName, "wb"));
   if (!file) return false;
@@ -558,6 +627,29 @@ bool COrvString::SaveToFile(const char* pszFileName) {
 }
 
 // --- HTML --------------------------------------------------------------------
+
+namespace {
+
+// The entity references that an ampersand may start and stay as it is. The
+// longest name has four characters, so the semicolon that ends a reference
+// lies at most five characters after its ampersand.
+constexpr std::string_view kEntityNames[] = {"lt",  "gt",   "amp",  "quot", "nbsp",
+                                             "reg", "copy", "ensp", "emsp"};
+constexpr size_t kLongestEntityName = 4;
+
+// Whether the text from pAfter (just after an ampersand) up to pEnd begins
+// with exactly one of the listed names followed by a semicolon.
+bool StartsListedReference(const char* pAfter, const char* pEnd) {
+  const size_t nLook = std::min(static_cast<size_t>(pEnd - pAfter), kLongestEntityName + 1);
+  const void* pSemicolon = std::memchr(pAfter, ';', nLook);
+  if (!pSemicolon) return false;
+  const std::string_view name(pAfter,
+                              static_cast<size_t>(static_cast<const char*>(pSemicolon) - pAfter));
+  return std::find(std::begin(kEntityNames), std::end(kEntityNames), name) !=
+         std::end(kEntityNames);
+}
+
+}  // namespace
 
 void COrvString::MakeProperHtml(bool bKeepAmpAndQuote) {
   const char* const pszSpecial = bKeepAmpAndQuote ? "<>" : "<>&\"";
@@ -592,25 +684,26 @@ void COrvString::MakeProperHtml(bool bKeepAmpAndQuote) {
 
 // --- splitting ---------------------------------------------------------------
 
-void COrvString::Split(const char* pszSeparator, COrvList<COrvString>& list) {
-  // This string or the separator may lie in an element of the list, which is
-  // emptied next: work from copies.
-  const COrvString text(*this);
-  const COrvString separator(pszSeparator);
-  list.removeall();
-
+void COrvString::Split(const char* pszSeparator, COrvList<COrvString>& list) const {
+  // The pieces go into a chain of their own, which takes the place of the
+  // list's elements only once it is complete: when memory runs out the list
+  // keeps what it held, and this string and the separator, which may lie in
+  // an element of the list, stay in place while they are read.
+  COrvList<COrvString> pieces;
   // The list keeps no pointer to its last node; this one makes the filling
   // linear.
-  COrvList<COrvString>* pLast = &list;
+  COrvList<COrvString>* pLast = &pieces;
   auto append = [&pLast](const COrvString& piece) {
-    if (pLast->append(piece)) pLast = pLast->m_pNext;
+    pLast->append(piece);
+    pLast = pLast->m_pNext;
   };
-  const char* pStart = text.m_pszBuffer;
-  const char* const pEnd = pStart + text.m_nLength;
-  const size_t nSeparator = static_cast<size_t>(separator.m_nLength);
+  const char* const pszSep = AsText(pszSeparator);
+  const size_t nSeparator = std::strlen(pszSep);
+  const char* pStart = m_pszBuffer;
+  const char* const pEnd = pStart + m_nLength;
+  COrvString piece;
   if (nSeparator > 0) {
-    COrvString piece;
-    for (const char* pAt; (pAt = SearchAgain(pStart, pEnd, separator.m_pszBuffer, nSeparator));
+    for (const char* pAt; (pAt = SearchAgain(pStart, pEnd, pszSep, nSeparator));
          pStart = pAt + nSeparator) {
       piece.Assign(pStart, static_cast<int>(pAt - pStart));
       append(piece);
@@ -618,13 +711,16 @@ void COrvString::Split(const char* pszSeparator, COrvList<COrvString>& list) {
   }
   // What follows the last separator; nothing when the text ends with one.
   if (pStart < pEnd) {
-    COrvString rest;
-    rest.Assign(pStart, static_cast<int>(pEnd - pStart));
-    append(rest);
+    piece.Assign(pStart, static_cast<int>(pEnd - pStart));
+    append(piece);
   }
+  // Nothing below throws. This string may be among the elements deleted.
+  list.removeall();
+  list.m_pNext = pieces.m_pNext;
+  pieces.m_pNext = nullptr;
 }
 
-void COrvString::Split(char chSeparator, COrvList<COrvString>& list) {
+void COrvString::Split(char chSeparator, COrvList<COrvString>& list) const {
   // The NUL character makes the empty separator: the whole text is one piece.
   const char szSeparator[] = {chSeparator, '\0'};
   Split(szSeparator, list);

@@ -7,13 +7,43 @@
 //   2. 0 <= m_nLength <= m_nCapacity, the byte at m_nLength is NUL and no
 //      byte before it is: m_nLength is the C-string length of the buffer.
 //   3. m_nCapacity >= 1 and never decreases during the object's life.
-// Assignments and appends grow by doubling the capacity until it exceeds the
-// new length, so afterwards the length is strictly below the capacity.
-// Replace, Insert and LoadFromFile size their buffers by rules of their own
-// and may leave the length equal to the capacity.
-// Growth past what a signed 32-bit capacity holds throws std::bad_alloc and
-// leaves the string as it was. Characters are single bytes compared by value;
-// only the ASCII letters have a case.
+//
+// Null C strings: a null const char* passed as text (an operand, pattern,
+// replacement, set, separator or format) means the empty text, for every
+// member. One exception: FindOneOf(nullptr) is "no set given" and gives -1,
+// where the empty set gives the length. A null file name makes the file
+// members give false.
+//
+// Capacity. Every rule that sets a capacity, in one place:
+//   - The default constructor gives 256; the capacity constructor exactly
+//     the count asked for (below 1 becomes 1).
+//   - A new string made to hold a text (the copy and C-string constructors,
+//     the joins operator+, the split pieces) gets the smallest of 256, 512,
+//     1024, ... above that text's length. A piece cut by Left, Right or Mid
+//     gets the capacity a full copy of the source would get, however short
+//     the piece is.
+//   - Assignments (operator=, Assign, Format, LeftTrim, MakeProperHtml) and
+//     appends (operator+=) keep the capacity while the new length is below
+//     it, and otherwise double it until it exceeds the new length: afterwards
+//     the length is strictly below the capacity. Assign sizes for its count
+//     even when the source is shorter. LeftTrim assigns what it keeps also
+//     when it drops nothing, so a string whose length equals its capacity
+//     grows when it starts with no white space.
+//   - Replace and Insert put a new buffer in place whenever they act: the
+//     capacity stays while the new length is below it, otherwise it becomes
+//     the smallest power of two not below the new length.
+//   - LoadFromFile doubles the capacity only while it is below the file's
+//     size.
+//   - After Replace, Insert and LoadFromFile the length may equal the
+//     capacity; the next assignment or append then grows it.
+//   - Empty, RightTrim, Reverse, Remove, MakeUpper and MakeLower keep the
+//     buffer and its capacity.
+//   - Growth past what a signed 32-bit capacity holds throws std::bad_alloc,
+//     as does memory that cannot be had; in both cases the string is left
+//     as it was.
+//
+// Characters are single bytes compared by value; only the ASCII letters have
+// a case, whatever locale the program has set.
 #ifndef QUILLON_UTIL_ORVSTRING_H
 #define QUILLON_UTIL_ORVSTRING_H
 
@@ -28,23 +58,19 @@ class COrvList;
 class COrvString {
  public:
   /// @name Construction and assignment
-  /// Empty, capacity 256.
+  /// Empty strings; the second with room for nCapacity bytes.
   COrvString();
-  /// Empty, with exactly the capacity asked for (below 1 becomes 1).
   explicit COrvString(long nCapacity);
-  /// Copies; capacity is the smallest of 256, 512, 1024, ... above the length.
   COrvString(const COrvString& other);
-  /// As the copy constructor; a null pointer gives an empty string.
   COrvString(const char* psz);
   virtual ~COrvString();
 
   /// Self-assignment is harmless.
   COrvString& operator=(const COrvString& other);
-  /// The source may lie inside this string's own buffer; null empties.
+  /// The source may lie inside this string's own buffer.
   COrvString& operator=(const char* psz);
-  /// Takes at most nCount bytes of psz, stopping at its first NUL; the buffer
-  /// is sized for nCount even when psz is shorter. A negative count or a null
-  /// source gives an empty text.
+  /// Takes at most nCount bytes of psz, stopping at its first NUL; psz need
+  /// not be terminated within them. A negative count gives an empty text.
   void Assign(const char* psz, int nCount);
 
   /// @name Access
@@ -54,15 +80,14 @@ class COrvString {
   char* GetString() { return m_pszBuffer; }
   int GetLength() const { return m_nLength; }
   int GetCapacity() const { return m_nCapacity; }
-  /// Keeps the buffer and its capacity.
   void Empty();
   /// The byte at nIndex, or 0 outside [0, length).
   char GetAt(int nIndex) const;
   char operator[](int nIndex) const;
 
   /// @name Formatting and joins
-  /// printf-style; a null or empty format empties the string. The string's
-  /// own text may be among the arguments.
+  /// printf-style; an empty format empties the string. The string's own text
+  /// may be among the arguments.
   void Format(const char* pszFormat, ...)
 #if defined(__GNUC__)
       __attribute__((format(printf, 2, 3)))
@@ -90,21 +115,28 @@ class COrvString {
     return *this;
   }
   /// Joins return a new string holding this text followed by the operand and
-  /// leave this one unchanged; the result's capacity is the smallest of 256,
-  /// 512, 1024, ... above its length. A NUL character joins nothing.
-  COrvString operator+(const COrvString& other);
-  COrvString operator+(const char* psz);
-  COrvString operator+(char ch);
-  COrvString operator+(unsigned long nValue);
+  /// leave this one unchanged. A NUL character joins nothing.
+  COrvString operator+(const COrvString& other) const;
+  COrvString operator+(const char* psz) const;
+  COrvString operator+(char ch) const;
+  COrvString operator+(unsigned long nValue) const;
 
   /// @name Comparison
-  /// 1 when the texts are equal byte for byte, else 0.
-  int operator==(const char* psz);
-  int operator==(COrvString& other);
+  /// 1 when the texts are equal byte for byte, else 0; != is the opposite.
+  /// Declared for every mix of string and C string, so that no comparison
+  /// falls back to comparing the addresses the conversion to const char*
+  /// would give.
+  friend int operator==(const COrvString& a, const COrvString& b) { return a.Equals(b); }
+  friend int operator==(const COrvString& a, const char* psz) { return a.Equals(psz); }
+  friend int operator==(const char* psz, const COrvString& a) { return a.Equals(psz); }
+  friend int operator!=(const COrvString& a, const COrvString& b) { return !(a == b); }
+  friend int operator!=(const COrvString& a, const char* psz) { return !(a == psz); }
+  friend int operator!=(const char* psz, const COrvString& a) { return !(a == psz); }
   /// strcmp order (bytes unsigned); only the sign carries meaning.
-  int Compare(const char* psz) const { return std::strcmp(m_pszBuffer, psz); }
-  /// Compare on the lower-case forms of both texts.
-  int CompareNoCase(const char* psz);
+  int Compare(const char* psz) const { return std::strcmp(m_pszBuffer, psz ? psz : ""); }
+  /// Compare on the lower-case forms of both texts; only the ASCII letters
+  /// fold, so the six characters between Z and a sort before every letter.
+  int CompareNoCase(const char* psz) const;
   /// 1 when the texts are equal without regard to ASCII case, else 0.
   static int CompareFunc(const COrvString& a, const COrvString& b);
   /// ASCII letters only; bytes above 127 stay.
@@ -112,38 +144,33 @@ class COrvString {
   void MakeLower();
 
   /// @name Cutting
-  /// A piece that is cut keeps the capacity a full copy of this string would
-  /// have, however short it is; a refused argument gives a default string.
+  /// A refused argument gives a default string.
   /// Left/Right: refused for a negative count; the whole text for a count
   /// past the length.
-  COrvString Left(int nCount);
-  COrvString Right(int nCount);
+  COrvString Left(int nCount) const;
+  COrvString Right(int nCount) const;
   /// From nStart to the end; refused for a start below 0 or past the length
   /// (a start at the length cuts an empty piece).
-  COrvString Mid(int nStart);
+  COrvString Mid(int nStart) const;
   /// As Mid(nStart), cut to at most nCount bytes; refused for a negative count.
-  COrvString Mid(int nStart, int nCount);
+  COrvString Mid(int nStart, int nCount) const;
 
   /// @name Searching (positions count from the start of the text; -1: none)
   /// The empty text is found at 0.
-  int Find(const char* pszWhat);
+  int Find(const char* pszWhat) const;
   /// First occurrence at or after nStart; -1 when nStart is negative or not
   /// below the length. The empty text is found at nStart.
-  int Find(const char* pszWhat, int nStart);
+  int Find(const char* pszWhat, int nStart) const;
   /// The NUL byte is found at the length.
-  int Find(char ch);
-  int Find(char ch, int nStart);
+  int Find(char ch) const;
+  int Find(char ch, int nStart) const;
   /// Count of leading bytes not in the set: the length when none occurs, -1
-  /// when no set is given.
-  int FindOneOf(const char* pszSet);
+  /// when no set is given (null).
+  int FindOneOf(const char* pszSet) const;
   /// Last occurrence; the NUL byte is found at the length.
-  int ReverseFind(char ch);
+  int ReverseFind(char ch) const;
 
   /// @name Editing in place
-  /// Replace and Insert put a new buffer in place, sized by a rule of their
-  /// own: the capacity stays while the new length is below it, otherwise it
-  /// becomes the smallest power of two not below the new length, which the
-  /// length may then equal. Trimming, Reverse and Remove keep the buffer.
   /// True for tab, line feed, carriage return and space only.
   static bool IsWhiteSpace(char ch) {
     return ch == '\t' || ch == '\n' || ch == '\r' || ch == ' ';
@@ -167,33 +194,33 @@ class COrvString {
 
   /// @name Files
   /// Replaces the text by the file's bytes up to its first NUL. True when at
-  /// least one byte was read. The capacity doubles only while it is below the
-  /// file's size, so the length may equal it. An empty file empties the
-  /// string and gives false; any other failure (no such file, a size that
-  /// cannot be told or is past 2^30 bytes, a read that brings nothing) gives
-  /// false and leaves the string as it was.
+  /// least one byte was read. An empty file empties the string and gives
+  /// false; any other failure (no such file, a size that cannot be told or
+  /// is past 2^30 bytes, a read that brings nothing) gives false and leaves
+  /// the string as it was.
   bool LoadFromFile(const char* pszFileName);
   /// Writes exactly the text. False when the file cannot be opened, written,
   /// flushed or closed in full.
-  bool SaveToFile(const char* pszFileName);
+  bool SaveToFile(const char* pszFileName) const;
 
   /// @name HTML
   /// Escapes < and > always; & and " unless bKeepAmpAndQuote. An ampersand
   /// stays as it is when the characters up to the first semicolon after it
   /// are exactly one of lt, gt, amp, quot, nbsp, reg, copy, ensp, emsp (case
-  /// matters), so applying it twice with the same flag changes nothing. The
-  /// capacity grows by doubling from the string's own.
+  /// matters), so applying it twice with the same flag changes nothing.
   void MakeProperHtml(bool bKeepAmpAndQuote);
 
   /// @name Splitting
-  /// Empties the list, then appends the pieces between separators. A leading
+  /// Replaces the list's elements by the pieces between separators. A leading
   /// separator gives an empty first piece, two in a row an empty piece
   /// between them; a trailing one adds no empty piece. An empty text gives
   /// no piece; an empty separator (or NUL) gives the whole text as one.
   /// Occurrences never overlap: the search resumes after each whole one.
   /// This string and the separator may lie in an element of the list.
-  void Split(const char* pszSeparator, COrvList<COrvString>& list);
-  void Split(char chSeparator, COrvList<COrvString>& list);
+  /// When memory runs out, throws std::bad_alloc and leaves the list holding
+  /// what it held before the call.
+  void Split(const char* pszSeparator, COrvList<COrvString>& list) const;
+  void Split(char chSeparator, COrvList<COrvString>& list) const;
 
  private:
   // Makes the text nCopy bytes of p (no NUL among them), with the buffer
@@ -214,6 +241,9 @@ class COrvString {
   COrvString Piece(int nStart, int nCount) const;
   // Position of pszWhat at or after nStart (within the text), or -1.
   int FindFrom(const char* pszWhat, int nStart) const;
+  // The equality tests behind == and !=: 1 or 0.
+  int Equals(const COrvString& other) const;
+  int Equals(const char* psz) const;
   // Puts n bytes of p before nPos by the editing capacity rule.
   void InsertText(int nPos, const char* p, int n);
 
@@ -237,8 +267,9 @@ class COrvList {
   COrvList& operator=(const COrvList&) = delete;
   virtual ~COrvList() { removeall(); }
 
-  /// Appends a copy of data; returns the stored copy, or null when no node
-  /// could be obtained (the list is then unchanged).
+  /// Appends a copy of data; returns the stored copy, never null. When the
+  /// node or the copy cannot be made (std::bad_alloc, or what T's assignment
+  /// throws), the exception passes on and the list is left as it was.
   T* addtail(const T& data) {
     COrvList* pLast = this;
     while (pLast->m_pNext) pLast = pLast->m_pNext;
@@ -264,10 +295,10 @@ class COrvList {
   friend class COrvString;
 
   // Links a new node holding a copy of data right after this one, which
-  // must be the last node of its chain.
+  // must be the last node of its chain. Nothing is linked unless the copy
+  // is complete.
   T* append(const T& data) {
-    std::unique_ptr<COrvList> pNode(new (std::nothrow) COrvList);
-    if (!pNode) return nullptr;
+    std::unique_ptr<COrvList> pNode(new COrvList);
     pNode->m_data = data;
     m_pNext = pNode.release();
     return &m_pNext->m_data;
