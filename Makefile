@@ -97,7 +97,7 @@ static:
 	scripts/build-static-deps.sh $(STATIC)/deps
 	cmake -S . -B $(STATIC) -DQUILLON_STATIC=ON -DQUILLON_BUILD_TESTS=OFF -DQUILLON_BUILD_BENCH=OFF \
 	  -DCMAKE_BUILD_TYPE=Release -DQUILLON_WERROR=$(WERROR)
-	cmake --build $(STATIC) -j $(JOBS) --target quillon quillon_tarball
+	cmake --build $(STATIC) -j $(JOBS) --target quillon quillon-plain quillon_tarball
 	@echo "static executable: $(STATIC)/quillon"
 	@echo "with its manual page, README.md and licences: $$(ls $(STATIC)/quillon-*.tar.gz)"
 

@@ -8,7 +8,10 @@ bytes. Written: tiny.xml (a page of a few lines), catalog-<N>mb.xml for each
 --catalog-mb (default 10 and 100), book.xml (a DocBook 4.5 book of about
 --book-mb megabytes, default 3). The DocBook book gives every element that a
 stylesheet could link to an id of its own, so no generated id (which depends
-on node addresses inside the processor) reaches the output.
+on node addresses inside the processor) reaches the output. On request:
+catalog-groups-<N>mb.xml (--groups-mb, groups that grow with the size),
+sort-<N>.xml (--records, for bench/sort.xsl) and table-<N>.xml
+(--table-rows, for bench/table.xsl).
 """
 import argparse
 import os
@@ -83,6 +86,68 @@ def write_catalog(folder, megabytes, seed):
         f.write("</catalog>\n")
 
 
+def write_growing_catalog(folder, megabytes, seed):
+    """A catalog whose groups grow with its size: the same twelve categories
+    and forty vendors at every size, so Muenchian grouping pays the size of a
+    group per product."""
+    rng = random.Random(seed)
+    target = megabytes * 1024 * 1024
+    path = os.path.join(folder, "catalog-groups-%dmb.xml" % megabytes)
+    vendors = ["Vendor %03d" % i for i in range(40)]
+    with open(path, "w", encoding="utf-8") as f:
+        head = ('<?xml version="1.0" encoding="UTF-8"?>\n'
+                '<catalog name="Spring catalog" currency="EUR">\n')
+        f.write(head)
+        written = len(head)
+        n = 0
+        while written < target:
+            n += 1
+            item = (
+                '  <product sku="P%07d" category="%s" vendor="%s" stock="%d">\n'
+                '    <name>%s</name>\n'
+                '    <price>%d.%02d</price>\n'
+                '    <origin country="%s"/>\n'
+                '    <rating votes="%d">%.1f</rating>\n'
+                '    <description>%s</description>\n'
+                '  </product>\n' % (
+                    n, rng.choice(CATEGORY_NAMES), rng.choice(vendors), rng.randint(0, 5000),
+                    words(rng, 2, 4).title(), rng.randint(1, 99999), rng.randint(0, 99),
+                    rng.choice(COUNTRIES), rng.randint(0, 20000), rng.uniform(1, 5),
+                    words(rng, 8, 25)))
+            f.write(item)
+            written += len(item)
+        f.write("</catalog>\n")
+
+
+def write_records(folder, count, seed):
+    """sort-<count>.xml: records with a text key (a name) and a number key
+    (a price, some of them not numbers), for bench/sort.xsl."""
+    rng = random.Random(seed)
+    with open(os.path.join(folder, "sort-%d.xml" % count), "w", encoding="utf-8") as f:
+        f.write('<?xml version="1.0" encoding="UTF-8"?>\n<records>\n')
+        for i in range(count):
+            price = ("%d.%02d" % (rng.randint(0, 9999), rng.randint(0, 99))
+                     if rng.random() > 0.01 else "n/a")
+            f.write('<r id="r%d"><name>%s %s</name><price>%s</price></r>\n'
+                    % (i, rng.choice(WORDS).title(), rng.choice(WORDS), price))
+        f.write("</records>\n")
+
+
+def write_table(folder, count, seed):
+    """table-<count>.xml: a flat list of items, every one with its own id,
+    for bench/table.xsl."""
+    rng = random.Random(seed)
+    cats = ["toys", "books", "garden", "tools", "music"]
+    with open(os.path.join(folder, "table-%d.xml" % count), "w", encoding="utf-8") as f:
+        f.write('<?xml version="1.0" encoding="UTF-8"?>\n<items>\n')
+        for i in range(count):
+            f.write('<item id="i%07d" cat="%s"><name>%s</name><price>%d.%02d</price>'
+                    '<qty>%d</qty></item>\n'
+                    % (i, rng.choice(cats), words(rng, 2, 3), rng.randint(0, 999),
+                       rng.randint(0, 99), rng.randint(0, 500)))
+        f.write("</items>\n")
+
+
 def write_book(folder, megabytes, seed):
     rng = random.Random(seed)
     target = megabytes * 1024 * 1024
@@ -141,12 +206,21 @@ def main():
     ap.add_argument("folder")
     ap.add_argument("--catalog-mb", type=int, action="append")
     ap.add_argument("--book-mb", type=int, default=3)
+    ap.add_argument("--groups-mb", type=int, action="append", default=[])
+    ap.add_argument("--records", type=int, action="append", default=[])
+    ap.add_argument("--table-rows", type=int, action="append", default=[])
     args = ap.parse_args()
     os.makedirs(args.folder, exist_ok=True)
     write_tiny(args.folder)
     for mb in args.catalog_mb or [10, 100]:
         write_catalog(args.folder, mb, seed=mb)
     write_book(args.folder, args.book_mb, seed=7)
+    for mb in args.groups_mb:
+        write_growing_catalog(args.folder, mb, seed=1000 + mb)
+    for n in args.records:
+        write_records(args.folder, n, seed=n)
+    for n in args.table_rows:
+        write_table(args.folder, n, seed=n)
 
 
 if __name__ == "__main__":

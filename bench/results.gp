@@ -2,9 +2,10 @@
 #   gnuplot -e "datafile='results.dat'; outfile='results.png'; programs=3" results.gp
 # The data file has one row per workload: the medians of the `programs`
 # programs (xsltproc first), then their peak memory.
-set terminal pngcairo size 1400,520 font "sans,10"
+set terminal pngcairo size 1800,1000 font "sans,10"
+set datafile missing "?"
 set output outfile
-set multiplot layout 1,2 title "quillon and xsltproc on the same workloads (lower is better; labels: ratio to xsltproc)"
+set multiplot layout 2,1 title "quillon, xsltproc, Xalan-C and Saxon-HE on the same workloads (lower is better; labels: ratio to xsltproc)"
 set style data histograms
 set style histogram clustered gap 1
 set style fill solid 0.85 border -1
@@ -13,7 +14,7 @@ set logscale y
 set grid ytics
 set key top left noenhanced
 set xtics rotate by -20 noenhanced
-colours = "#a0aec0 #2b6cb0 #68d391 #f6ad55"
+colours = "#a0aec0 #2b6cb0 #68d391 #f6ad55 #b794f4 #fc8181"
 w = 1.0 / (programs + 1)
 set title "median wall time (s)"
 plot for [i=1:programs] datafile using (column(i + 1)):xtic(1) title columnheader(i + 1) \

@@ -4,10 +4,11 @@ Markdown table (results.md) and a data file for the chart (results.dat).
 
     summarize.py --program LABEL=BIN ... --scratch DIR --results DIR NAME JSONS ...
 
-Each --program is one quillon build, in the order xslt-bench.sh numbered
-them (its peak memory is in NAME.q<i>.time). NAME JSONS come in pairs: a
-workload's name and its comma-separated hyperfine exports. A run belongs to
-the program whose path its command starts with; the rest are xsltproc's.
+Each --program is one program, in the order xslt-bench.sh numbered them
+(its peak memory is in NAME.p<i>.time; absent when it could not run that
+workload); the first, xsltproc, is the one ratios are to. NAME JSONS come in
+pairs: a workload's name and its comma-separated hyperfine exports. A run
+belongs to the program whose path its command starts with.
 """
 import argparse
 import json
@@ -40,13 +41,13 @@ def main():
     ap.add_argument("pairs", nargs="+")
     args = ap.parse_args()
     programs = [tuple(p.split("=", 1)) for p in args.program]  # (label, path)
-    names = ["xsltproc"] + [label for label, _ in programs]
+    names = [label for label, _ in programs]
 
     def owner(command):
         for label, path in programs:
             if command.startswith(path + " "):
                 return label
-        return "xsltproc"
+        raise ValueError("no program for " + command)
 
     workloads = []
     for name, jsons in zip(args.pairs[0::2], args.pairs[1::2]):
@@ -60,7 +61,9 @@ def main():
                     cpu[who].append((res["user"] + res["system"], len(res["times"])))
         stats = {}
         for i, n in enumerate(names):
-            report = name + (".xsltproc.time" if i == 0 else ".q%d.time" % (i - 1))
+            report = "%s.p%d.time" % (name, i)
+            if not times[n] or not os.path.exists(os.path.join(args.scratch, report)):
+                continue
             stats[n] = {
                 "runs": len(times[n]),
                 "median": statistics.median(times[n]),
@@ -71,11 +74,14 @@ def main():
 
     with open(os.path.join(args.scratch, "results.dat"), "w") as f:
         # one row per workload: the medians, then the peaks, xsltproc first
+        # ("?" where a program could not run the workload)
         f.write("workload " + " ".join('"%s"' % n for n in names) + " " +
                 " ".join('"%s"' % n for n in names) + "\n")
         for name, stats in workloads:
-            f.write(name + " " + " ".join("%.6f" % stats[n]["median"] for n in names) + " " +
-                    " ".join("%.1f" % stats[n]["peak"] for n in names) + "\n")
+            f.write(name + " " +
+                    " ".join("%.6f" % stats[n]["median"] if n in stats else "?" for n in names) +
+                    " " + " ".join("%.1f" % stats[n]["peak"] if n in stats else "?" for n in names) +
+                    "\n")
 
     cpu_model = "?"
     try:
@@ -84,28 +90,32 @@ def main():
     except Exception:
         pass
     lines = [
-        "# Transformation benchmark: quillon against xsltproc",
+        "# Transformation benchmark: quillon against xsltproc, Xalan-C and Saxon-HE",
         "",
         "Written by `bench/xslt-bench.sh`. Median wall time over all runs of "
         "hyperfine rounds whose order rotates; CPU time is the mean user plus "
         "system time; peak memory is the maximum resident set size of one run "
-        "under `/usr/bin/time -v`. Ratios are to xsltproc. Every output was "
-        "byte-identical to xsltproc's.",
+        "under `/usr/bin/time -v`. Ratios are to xsltproc. Every output of "
+        "quillon was byte-identical to xsltproc's; a program missing from a "
+        "workload could not run it.",
         "",
         "| workload | program | runs | median wall | ratio | CPU time ratio "
         "| peak memory | ratio |",
         "|---|---|---:|---:|---:|---:|---:|---:|",
     ]
     for name, stats in workloads:
-        base = stats["xsltproc"]
+        base = stats[names[0]]
         for n in names:
+            if n not in stats:
+                continue
             s = stats[n]
             lines.append("| %s | %s | %d | %.4f s | %.2fx | %.2fx | %.1f MB | %.2fx |" % (
                 name, n, s["runs"], s["median"], s["median"] / base["median"],
                 s["cpu"] / base["cpu"], s["peak"], s["peak"] / base["peak"]))
     lines += [
         "",
-        "Programs: " + "; ".join("%s = `%s`" % (label, os.path.relpath(path))
+        "Programs: " + "; ".join("%s = `%s`" % (label, os.path.relpath(path) if
+                                                path.startswith(os.getcwd()) else path)
                                  for label, path in programs) + ".",
         "",
         "Machine: %s, %d cores, %s; %s; hyperfine %s."

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Times quillon against xsltproc on generated workloads and draws the chart.
+# Times quillon against xsltproc, Xalan-C and Saxon-HE on generated
+# workloads and draws the chart.
 #
 #   bench/xslt-bench.sh [label=path/to/quillon ...]
 #
@@ -10,11 +11,16 @@
 #
 # Environment: SCRATCH (workload and output folder, default build/bench-xslt),
 # RESULTS (where results.md and results.png go, default bench/),
-# CATALOG_MB (catalog sizes in MB, default "10 100"), BOOK_MB (default 3).
+# BENCH_QUICK=1 (only the small workloads, fewer rounds: a couple of
+# minutes), CATALOG_MB (catalog sizes in MB, default "10 100"; "10" when
+# quick), BOOK_MB (default 3), XSLTMARK (libxslt's XSLTMark folder, default
+# the one `make static` unpacks; its cases are left out when absent).
 #
 # For every workload each program first runs once under /usr/bin/time -v:
-# that gives its peak memory and its output, which must be byte-identical to
-# xsltproc's or the script fails. Then hyperfine times all of them in rounds
+# that gives its peak memory and its output; quillon's must be byte-identical
+# to xsltproc's or the script fails (Xalan-C and Saxon-HE serialise in their
+# own way, so theirs are only checked for success; a peer that fails a
+# workload is left out of it). Then hyperfine times all of them in rounds
 # whose order rotates (each program goes first in turn), so drift in the
 # machine's load falls on all alike; the median is over every run.
 set -euo pipefail
@@ -22,11 +28,14 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 scratch=${SCRATCH:-$root/build/bench-xslt}
 results=${RESULTS:-$root/bench}
-catalogs=${CATALOG_MB:-10 100}
+quick=${BENCH_QUICK:-0}
+if [ "$quick" = 1 ]; then catalogs=${CATALOG_MB:-10}; else catalogs=${CATALOG_MB:-10 100}; fi
 book_mb=${BOOK_MB:-3}
+xsltmark=${XSLTMARK:-$root/build-static/deps/work/src/libxslt/tests/XSLTMark}
 docbook=/usr/share/xml/docbook/stylesheet/docbook-xsl/html/docbook.xsl
 
-"$root/scripts/install-deps.sh" hyperfine gnuplot-nox docbook-xsl time python3 xsltproc
+"$root/scripts/install-deps.sh" hyperfine gnuplot-nox docbook-xsl time python3 xsltproc \
+  xalan libsaxonhe-java default-jre-headless
 
 [ $# -gt 0 ] || set -- "quillon=$root/build-release/quillon"
 labels=()
@@ -37,44 +46,93 @@ for arg in "$@"; do
   labels+=("${arg%%=*}")
   binaries+=("$(realpath "$bin")")
 done
+# Every program as "label|command with {xml} {xsl} {out}": xsltproc (the
+# reference) first, then quillon's builds, then the peers.
+programs=("xsltproc|$(command -v xsltproc) -o {out} {xsl} {xml}")
+for i in "${!binaries[@]}"; do programs+=("${labels[$i]}|${binaries[$i]} -xsl {xsl} -xml {xml} -html {out}"); done
+programs+=("Xalan-C|$(command -v xalan) -in {xml} -xsl {xsl} -out {out}"
+           "Saxon-HE|$root/bench/saxon-he.sh {xml} {xsl} {out}")
+n_quillon=${#binaries[@]}
 
 mkdir -p "$scratch" "$results"
 : >"$scratch/hyperfine.log"
 gen_args=()
 for mb in $catalogs; do gen_args+=(--catalog-mb "$mb"); done
+if [ "$quick" = 1 ]; then
+  gen_args+=(--groups-mb 10 --records 100000 --table-rows 100000)
+else
+  gen_args+=(--groups-mb 10 --groups-mb 100 --records 100000 --records 1000000 --table-rows 1000000)
+fi
 echo "generating workloads in $scratch"
 python3 "$root/bench/gen_workloads.py" "$scratch" "${gen_args[@]}" --book-mb "$book_mb"
 
 # name, stylesheet, document, rounds, runs per round and program.
 # The machine may be shared: more rounds where runs are short.
-workloads=("tiny|$root/bench/tiny.xsl|$scratch/tiny.xml|10|20")
+big() { if [ "$quick" = 1 ]; then echo "2|1"; else echo "3|1"; fi; }
+mid() { if [ "$quick" = 1 ]; then echo "2|1"; else echo "5|2"; fi; }
+small() { if [ "$quick" = 1 ]; then echo "3|3"; else echo "10|10"; fi; }
+workloads=("tiny|$root/bench/tiny.xsl|$scratch/tiny.xml|$(small)")
 for mb in $catalogs; do
-  if [ "$mb" -ge 50 ]; then rounds=4; runs=1; else rounds=6; runs=2; fi
-  workloads+=("catalog-${mb}mb|$root/bench/catalog.xsl|$scratch/catalog-${mb}mb.xml|$rounds|$runs")
+  if [ "$mb" -ge 50 ]; then r=$(big); else r=$(mid); fi
+  workloads+=("catalog-${mb}mb|$root/bench/catalog.xsl|$scratch/catalog-${mb}mb.xml|$r")
 done
-workloads+=("docbook-${book_mb}mb|$docbook|$scratch/book.xml|6|1")
+if [ "$quick" = 1 ]; then
+  workloads+=("catalog-groups-10mb|$root/bench/catalog.xsl|$scratch/catalog-groups-10mb.xml|$(mid)"
+              "sort-100k|$root/bench/sort.xsl|$scratch/sort-100000.xml|$(mid)"
+              "table-100k|$root/bench/table.xsl|$scratch/table-100000.xml|$(mid)")
+else
+  workloads+=("docbook-${book_mb}mb|$docbook|$scratch/book.xml|$(mid)"
+              "catalog-groups-10mb|$root/bench/catalog.xsl|$scratch/catalog-groups-10mb.xml|$(mid)"
+              "catalog-groups-100mb|$root/bench/catalog.xsl|$scratch/catalog-groups-100mb.xml|$(big)"
+              "sort-100k|$root/bench/sort.xsl|$scratch/sort-100000.xml|$(mid)"
+              "sort-1m|$root/bench/sort.xsl|$scratch/sort-1000000.xml|$(big)"
+              "table-1m|$root/bench/table.xsl|$scratch/table-1000000.xml|$(big)")
+fi
+# XSLTMark's stylesheets on databases of the sizes its own makefile uses.
+if [ -f "$xsltmark/dbgen.pl" ]; then
+  for rows in 100 1000 10000; do
+    [ -f "$scratch/db$rows.xml" ] || perl "$xsltmark/dbgen.pl" $rows >"$scratch/db$rows.xml"
+  done
+  for case in alphabetize:100 encrypt:100 stringsort:1000 decoy:100 functions:100 \
+              patterns:100 identity:1000 dbonerow:10000; do
+    workloads+=("xsltmark-${case%%:*}|$xsltmark/${case%%:*}.xsl|$scratch/db${case##*:}.xml|$(small)")
+  done
+else
+  echo "no XSLTMark folder at $xsltmark (\`make static\` unpacks it): its cases are left out"
+fi
+
+command_for() {  # command_for <program index> <xsl> <xml> <out>
+  local c=${programs[$1]#*|}
+  c=${c//\{xsl\}/$2}; c=${c//\{xml\}/$3}; echo "${c//\{out\}/$4}"
+}
 
 summary_args=()
 for w in "${workloads[@]}"; do
   IFS='|' read -r name xsl xml rounds runs <<<"$w"
   echo "== $name: checking outputs and peak memory"
-  x_out="$scratch/$name.xsltproc.html"
-  rm -f "$x_out"
-  /usr/bin/time -v -o "$scratch/$name.xsltproc.time" xsltproc -o "$x_out" "$xsl" "$xml"
-  commands=("xsltproc -o $scratch/$name.xsltproc.run.html $xsl $xml")
-  for i in "${!binaries[@]}"; do
-    q_out="$scratch/$name.q$i.html"
-    rm -f "$q_out"
-    /usr/bin/time -v -o "$scratch/$name.q$i.time" \
-      "${binaries[$i]}" -xsl "$xsl" -xml "$xml" -html "$q_out" >/dev/null
-    if ! cmp -s "$q_out" "$x_out"; then
-      echo "FAIL: $name: the output of ${labels[$i]} differs from xsltproc's" >&2
-      cmp "$q_out" "$x_out" >&2 || true
+  commands=()
+  x_out="$scratch/$name.p0.html"
+  for i in "${!programs[@]}"; do
+    out="$scratch/$name.p$i.html"
+    rm -f "$out" "$scratch/$name.p$i.time"
+    # shellcheck disable=SC2046 # the command is words
+    if ! /usr/bin/time -v -o "$scratch/$name.p$i.time.tmp" $(command_for "$i" "$xsl" "$xml" "$out") \
+         >"$scratch/$name.p$i.log" 2>&1 || [ ! -f "$out" ]; then
+      if [ "$i" -le "$n_quillon" ]; then
+        echo "FAIL: $name: ${programs[$i]%%|*} failed (see $scratch/$name.p$i.log)" >&2; exit 1
+      fi
+      echo "   ${programs[$i]%%|*} cannot run $name (see $scratch/$name.p$i.log): left out"
+      continue
+    fi
+    mv "$scratch/$name.p$i.time.tmp" "$scratch/$name.p$i.time"
+    if [ "$i" -ge 1 ] && [ "$i" -le "$n_quillon" ] && ! cmp -s "$out" "$x_out"; then
+      echo "FAIL: $name: the output of ${programs[$i]%%|*} differs from xsltproc's" >&2
+      cmp "$out" "$x_out" >&2 || true
       exit 1
     fi
-    commands+=("${binaries[$i]} -xsl $xsl -xml $xml -html $scratch/$name.q$i.run.html")
+    commands+=("$(command_for "$i" "$xsl" "$xml" "$scratch/$name.p$i.run.html")")
   done
-  echo "   outputs byte-identical ($(stat -c %s "$x_out") bytes); timing $rounds rounds of $runs"
+  echo "   quillon's outputs byte-identical to xsltproc's ($(stat -c %s "$x_out") bytes); timing $rounds rounds of $runs"
 
   jsons=()
   n=${#commands[@]}
@@ -91,10 +149,13 @@ for w in "${workloads[@]}"; do
 done
 
 program_args=()
-for i in "${!binaries[@]}"; do program_args+=(--program "${labels[$i]}=${binaries[$i]}"); done
+for p in "${programs[@]}"; do
+  c=${p#*|}
+  program_args+=(--program "${p%%|*}=${c%% *}")
+done
 python3 "$root/bench/summarize.py" "${program_args[@]}" --scratch "$scratch" \
   --results "$results" "${summary_args[@]}"
-gnuplot -e "datafile='$scratch/results.dat'; outfile='$results/results.png'; programs=$((${#binaries[@]} + 1))" \
+gnuplot -e "datafile='$scratch/results.dat'; outfile='$results/results.png'; programs=${#programs[@]}" \
   "$root/bench/results.gp"
 cat "$results/results.md"
 echo "chart: $results/results.png"

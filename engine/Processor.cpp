@@ -1,10 +1,13 @@
 #include "Processor.h"
 
 #include "DocumentFile.h"
+#include "IdTables.h"
+#include "KeyIndex.h"
 #include "LibraryMemory.h"
 #include "Messages.h"
 #include "OutputFile.h"
 #include "SideDocuments.h"
+#include "Sort.h"
 
 #include <unistd.h>
 
@@ -128,6 +131,7 @@ void Processor::Release() {
 RunResult Processor::Run(const char* pszStylesheet, const char* pszInput, const char* pszOutput,
                          RunObserver* pObserver) {
   Release();
+  const PlainIdTables idTables;
   QuietObserver quiet;
   RunObserver& observer = pObserver ? *pObserver : quiet;
   // Any allocation that failed in the libraries may have cost the result a
@@ -176,6 +180,8 @@ RunResult Processor::Run(const char* pszStylesheet, const char* pszInput, const 
     XmlPtr<xsltTransformContext> pContext(xsltNewTransformContext(m_pStyle.get(), m_pInput.get()));
     if (!pContext) return Ended(RunStatus::kTransformFailed);
     xsltSetCtxtParseOptions(pContext.get(), kParseOptions);
+    UseFastKeyFunction(pContext.get());
+    UseFastSort(pContext.get());
     FilterTransformMessages(pContext.get());
     m_pResult.reset(xsltApplyStylesheetUser(m_pStyle.get(), m_pInput.get(), nullptr,
                                             sideDocuments.Base(), nullptr, pContext.get()));

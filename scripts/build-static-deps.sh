@@ -33,10 +33,12 @@ xslt_version=$(version_of libxslt1-dev)
 
 # What a finished build depends on: the wanted versions and this script.
 stamp_text="libxml2 ${xml2_version:-newest} libxslt ${xslt_version:-newest} $(sha256sum "$0" | cut -d' ' -f1)"
+patches=$(cd "$(dirname "$0")/../patches" && pwd)
+stamp_text="$stamp_text patches $(cat "$patches"/*.patch | sha256sum | cut -d' ' -f1)"
 stamp="$prefix/.built"
 if [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$stamp_text" ] &&
    [ -f "$prefix/lib/libxml2.a" ] && [ -f "$prefix/lib/libxslt.a" ] &&
-   [ -f "$prefix/lib/libexslt.a" ]; then
+   [ -f "$prefix/lib/libexslt.a" ] && [ -f "$prefix/lib/mimalloc.o" ]; then
   echo "static libraries: cached in $prefix"
   exit 0
 fi
@@ -144,11 +146,30 @@ apt_source() {
   (cd "$work/src" && apt-get -qq "${apt_opts[@]}" source --download-only "$1")
 }
 
+# The static program is optimised as a whole: -O3 rather than Debian's -O2,
+# and objects that carry GCC's intermediate code, so that the final link can
+# optimise across libxml2, libxslt and quillon (QUILLON_LTO in CMake). They
+# are fat objects: a link without LTO uses their ordinary code. The archives
+# need GCC's ar wrappers to index such objects.
+opt_cflags="-O3 -flto=auto -ffat-lto-objects"
+export AR=gcc-ar RANLIB=gcc-ranlib NM=gcc-nm
+
+# apply_ours PACKAGE: our patches for PACKAGE (patches/PACKAGE-*.patch, one
+# concern each, each switchable at run time), after Debian's.
+apply_ours() {
+  local p
+  for p in "$patches/$1"-*.patch; do
+    [ -f "$p" ] || continue
+    step "$1: patch $(basename "$p")" patch -p1 --forward -i "$p"
+    echo "static libraries: applied $(basename "$p")"
+  done
+}
+
 # configure_static ARGS...: Debian's configure step with Debian's compiler
 # flags less the debug information, static archives only. (The patches touch
 # configure.ac, so `autoreconf -fi` runs first, as Debian's build does.)
 configure_static() {
-  CFLAGS=$(DEB_CFLAGS_MAINT_STRIP=-g dpkg-buildflags --get CFLAGS) \
+  CFLAGS="$(DEB_CFLAGS_MAINT_STRIP=-g dpkg-buildflags --get CFLAGS) $opt_cflags" \
   CPPFLAGS=$(dpkg-buildflags --get CPPFLAGS) \
   PKG_CONFIG_PATH="$prefix/lib/pkgconfig" \
     ./configure --prefix="$prefix" --disable-shared --enable-static \
@@ -157,6 +178,7 @@ configure_static() {
 
 fetch_source libxml2 "$xml2_version"
 cd "$work/src/libxml2"
+apply_ours libxml2
 step "libxml2: autoreconf" autoreconf -fi
 # ICU converts every encoding that libxml2 has no table of its own for.
 step "libxml2: configure" configure_static --without-python --with-icu --without-iconv \
@@ -169,6 +191,7 @@ step "libxml2: install copyright" install -D -m 644 debian/copyright "$prefix/sh
 
 fetch_source libxslt "$xslt_version"
 cd "$work/src/libxslt"
+apply_ours libxslt
 step "libxslt: autoreconf" autoreconf -fi
 step "libxslt: configure" configure_static --without-python --without-crypto --without-plugins \
   --without-debugger
@@ -179,10 +202,24 @@ step "libxslt: install libxslt" make -C libxslt install
 step "libxslt: install libexslt" make -C libexslt install
 step "libxslt: install pkg-config files" make install-pkgconfigDATA
 step "libxslt: install copyright" install -D -m 644 debian/copyright "$prefix/share/doc/libxslt/copyright"
+
+# mimalloc, the static program's allocator: faster than the C library's on
+# the many small blocks that libxml2's trees and XPath's node-sets are made
+# of. Debian ships no static archive of it, so its single-file build is
+# compiled here into one object; linked before the C library, it takes over
+# malloc and free. The archive's current version is taken (no -dev package
+# of ours pins it).
+fetch_source mimalloc "$(apt-cache policy libmimalloc-dev 2>/dev/null | sed -n 's/^ *Candidate: //p')"
+cd "$work/src/mimalloc"
+# shellcheck disable=SC2046 # the flags are words
+step "mimalloc: compile" ${CC:-cc} $(DEB_CFLAGS_MAINT_STRIP=-g dpkg-buildflags --get CFLAGS) -O3 -DNDEBUG \
+  -DMI_MALLOC_OVERRIDE -Iinclude -c src/static.c -o "$prefix/lib/mimalloc.o"
+step "mimalloc: install copyright" install -D -m 644 debian/copyright "$prefix/share/doc/mimalloc/copyright"
 cd "$prefix"
 
 for lib in libxml2 libxslt libexslt; do
   [ -f "$prefix/lib/$lib.a" ] || { echo "build-static-deps: $prefix/lib/$lib.a was not built" >&2; exit 1; }
 done
+[ -f "$prefix/lib/mimalloc.o" ] || { echo "build-static-deps: $prefix/lib/mimalloc.o was not built" >&2; exit 1; }
 echo "$stamp_text" > "$stamp"
 echo "static libraries: installed in $prefix"

@@ -34,6 +34,11 @@ copyright_of() {
   cat "$deps/share/doc/libxml2/copyright"
   heading "libxslt and libexslt (built from Debian's source package)"
   cat "$deps/share/doc/libxslt/copyright"
+  # linked in unless the program was configured with QUILLON_MIMALLOC=OFF
+  if [ -f "$deps/share/doc/mimalloc/copyright" ]; then
+    heading "mimalloc (built from Debian's source package)"
+    cat "$deps/share/doc/mimalloc/copyright"
+  fi
   heading "ICU"
   copyright_of libicuuc.a
   heading "zlib"

@@ -1,0 +1,36 @@
+// ID tables that keep their own strings instead of the dictionary's.
+//
+// libxml2 registers every `id` attribute of an HTML result (and every
+// xml:id or DTD-declared ID) in its document's ID table, and by default that
+// table interns each value in the document's dictionary. libxml2 2.9's
+// dictionary stops adding buckets at 4608, so a page with a million ids
+// turns every later name lookup of the run into a walk along a chain of
+// hundreds of entries: the transformation grows with the square of the rows.
+// A table without a dictionary hashes and copies its keys itself and grows
+// as it fills; the documents and the output are the same.
+#ifndef QUILLON_ENGINE_IDTABLES_H
+#define QUILLON_ENGINE_IDTABLES_H
+
+#include <libxml/globals.h>
+
+namespace quillon {
+
+// While a guard lives, every document that libxml2 or libxslt creates (the
+// input, documents from document(), the result, result tree fragments) gets
+// an ID table of its own from the start. Off with QUILLON_NO_PLAIN_IDS=1
+// (read once per process). Guards must not overlap.
+class PlainIdTables {
+ public:
+  PlainIdTables();
+  ~PlainIdTables();
+  PlainIdTables(const PlainIdTables&) = delete;
+  PlainIdTables& operator=(const PlainIdTables&) = delete;
+
+ private:
+  bool m_bInstalled = false;
+  xmlRegisterNodeFunc m_pfnPrevious = nullptr;
+};
+
+}  // namespace quillon
+
+#endif  // QUILLON_ENGINE_IDTABLES_H

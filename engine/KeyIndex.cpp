@@ -1,0 +1,156 @@
+#include "KeyIndex.h"
+
+#include "Levers.h"
+
+#include <libxml/xpathInternals.h>
+#include <libxslt/documents.h>
+#include <libxslt/extensions.h>
+#include <libxslt/functions.h>
+#include <libxslt/keys.h>
+
+#include <cstring>
+#include <memory>
+#include <unordered_set>
+#include <vector>
+
+namespace quillon {
+
+namespace {
+
+struct XmlCharsDeleter {
+  void operator()(xmlChar* p) const { xmlFree(p); }
+};
+using XmlChars = std::unique_ptr<xmlChar, XmlCharsDeleter>;
+
+// A key name resolved as libxslt resolves it: a QName's prefix through the
+// expression's namespaces, anything else taken whole with no namespace.
+struct KeyName {
+  XmlChars pszLocal;
+  const xmlChar* pszUri = nullptr;
+};
+
+// False when the prefix is unbound; libxslt's own function reports that.
+bool ResolveKeyName(xmlXPathContext* pXPath, const xmlChar* pszName, KeyName& name) {
+  xmlChar* pszPrefix = nullptr;
+  name.pszLocal.reset(xmlSplitQName2(pszName, &pszPrefix));
+  XmlChars prefix(pszPrefix);
+  if (!name.pszLocal) {
+    name.pszLocal.reset(xmlStrdup(pszName));
+    return name.pszLocal != nullptr;
+  }
+  if (prefix) name.pszUri = xmlXPathNsLookup(pXPath, prefix.get());
+  return !prefix || name.pszUri != nullptr;
+}
+
+// The key tables of the document that holds the context node (the input or
+// a document from document()); null for a node of a result tree fragment or
+// anything libxslt would report as an internal error.
+xsltDocument* ContextDocument(xsltTransformContext* pTransform, xmlXPathContext* pXPath) {
+  xmlNode* pNode = pXPath->node;
+  if (pNode == nullptr) return nullptr;
+  if (pNode->type == XML_NAMESPACE_DECL) {
+    // libxml2 keeps a namespace node's element in its next field.
+    xmlNs* pNs = reinterpret_cast<xmlNs*>(pNode);
+    if (pNs->next == nullptr || pNs->next->type != XML_ELEMENT_NODE) return nullptr;
+    pNode = reinterpret_cast<xmlNode*>(pNs->next);
+  }
+  xmlDoc* pDoc = pNode->doc;
+  if (pDoc == nullptr) return nullptr;
+  if (pTransform->document != nullptr && pTransform->document->doc == pDoc)
+    return pTransform->document;
+  if (pDoc->name != nullptr && pDoc->name[0] == ' ') return nullptr;
+  return xsltFindDocument(pTransform, pDoc);
+}
+
+// Looks value up in the named key of pDocument. The set stays the key
+// table's: it is only read, before the next lookup.
+const xmlNodeSet* Lookup(xsltTransformContext* pTransform, xsltDocument* pDocument,
+                         const KeyName& name, const xmlChar* pszValue) {
+  xsltDocument* pPrevious = pTransform->document;
+  pTransform->document = pDocument;
+  const xmlNodeSet* pFound = xsltGetKey(pTransform, name.pszLocal.get(), name.pszUri, pszValue);
+  pTransform->document = pPrevious;
+  return pFound;
+}
+
+// A node-set that owns a copy of nodes; null when out of memory.
+xmlNodeSet* NewNodeSet(xmlNode* const* ppNodes, int nCount) {
+  xmlNodeSet* pSet = xmlXPathNodeSetCreate(nullptr);
+  if (pSet == nullptr || nCount == 0) return pSet;
+  pSet->nodeTab = static_cast<xmlNode**>(xmlMalloc(sizeof(xmlNode*) * nCount));
+  if (pSet->nodeTab == nullptr) {
+    xmlXPathFreeNodeSet(pSet);
+    return nullptr;
+  }
+  std::memcpy(pSet->nodeTab, ppNodes, sizeof(xmlNode*) * nCount);
+  pSet->nodeMax = pSet->nodeNr = nCount;
+  return pSet;
+}
+
+// key(name, value) with libxslt's results: for a string, the key table's
+// nodes in the table's order; for a node-set, the sets of each node's string
+// value one after the other, a node that is already there left out. The key
+// tables hold no namespace nodes, so their node pointers are copied as they
+// are, in one block.
+void FastKeyFunction(xmlXPathParserContext* pParser, int nArgs) {
+  xsltTransformContext* pTransform = xsltXPathGetTransformContext(pParser);
+  xmlXPathObject* pValue = nArgs == 2 && pParser->valueNr >= 2 ? pParser->value : nullptr;
+  xmlXPathObject* pName = pValue ? pParser->valueTab[pParser->valueNr - 2] : nullptr;
+  KeyName name;
+  xsltDocument* pDocument = nullptr;
+  const bool bOurs = pTransform != nullptr && pName != nullptr &&
+                     pName->type == XPATH_STRING && pName->stringval != nullptr &&
+                     (pValue->type == XPATH_STRING || pValue->type == XPATH_NODESET) &&
+                     ResolveKeyName(pParser->context, pName->stringval, name) &&
+                     (pDocument = ContextDocument(pTransform, pParser->context)) != nullptr;
+  if (!bOurs) {
+    xsltKeyFunction(pParser, nArgs);
+    return;
+  }
+  valuePop(pParser);
+  valuePop(pParser);
+  std::unique_ptr<xmlXPathObject, decltype(&xmlXPathFreeObject)> value(pValue, xmlXPathFreeObject);
+  std::unique_ptr<xmlXPathObject, decltype(&xmlXPathFreeObject)> keyName(pName, xmlXPathFreeObject);
+
+  xmlNodeSet* pResult = nullptr;
+  if (pValue->type == XPATH_STRING) {
+    const xmlNodeSet* pFound = Lookup(pTransform, pDocument, name, pValue->stringval);
+    pResult = pFound ? NewNodeSet(pFound->nodeTab, pFound->nodeNr) : NewNodeSet(nullptr, 0);
+  } else {
+    const xmlNodeSet* pValues = pValue->nodesetval;
+    const int nValues = pValues ? pValues->nodeNr : 0;
+    std::vector<xmlNode*> nodes;
+    std::unordered_set<const xmlNode*> seen;
+    for (int i = 0; i < nValues; ++i) {
+      XmlChars pszValue(xmlXPathCastNodeToString(pValues->nodeTab[i]));
+      const xmlNodeSet* pFound =
+          pszValue ? Lookup(pTransform, pDocument, name, pszValue.get()) : nullptr;
+      if (pFound == nullptr || pFound->nodeNr == 0) continue;
+      if (nValues == 1) {
+        nodes.assign(pFound->nodeTab, pFound->nodeTab + pFound->nodeNr);
+        break;
+      }
+      for (int j = 0; j < pFound->nodeNr; ++j)
+        if (seen.insert(pFound->nodeTab[j]).second) nodes.push_back(pFound->nodeTab[j]);
+    }
+    pResult = NewNodeSet(nodes.data(), static_cast<int>(nodes.size()));
+  }
+  if (pResult == nullptr) {
+    pParser->error = XPATH_MEMORY_ERROR;
+    return;
+  }
+  valuePush(pParser, xmlXPathWrapNodeSet(pResult));
+}
+
+}  // namespace
+
+void UseFastKeyFunction(xsltTransformContext* pContext) {
+  static const bool bEnabled = LeverEnabled("QUILLON_NO_KEY_INDEX");
+  if (!bEnabled || pContext == nullptr || pContext->xpathCtxt == nullptr) return;
+  const auto* pszKey = reinterpret_cast<const xmlChar*>("key");
+  // Registering over an existing name fails, so the built-in goes first.
+  xmlXPathRegisterFunc(pContext->xpathCtxt, pszKey, nullptr);
+  xmlXPathRegisterFunc(pContext->xpathCtxt, pszKey, FastKeyFunction);
+}
+
+}  // namespace quillon

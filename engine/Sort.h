@@ -1,0 +1,20 @@
+// xsl:sort for one transformation: libxslt's order, computed with fewer
+// comparisons.
+#ifndef QUILLON_ENGINE_SORT_H
+#define QUILLON_ENGINE_SORT_H
+
+#include <libxslt/transform.h>
+
+namespace quillon {
+
+// Makes the context sort with our function unless QUILLON_NO_SORT=1 is set
+// in the environment (read once per process). It gives the order that
+// libxslt's own sort gives and evaluates the keys at the same moments; sorts
+// it cannot reproduce exactly (a language, a data type or order given as an
+// attribute value template, a secondary key whose values depend on the
+// order in which nodes are visited) go to libxslt's function.
+void UseFastSort(xsltTransformContext* pContext);
+
+}  // namespace quillon
+
+#endif  // QUILLON_ENGINE_SORT_H
