@@ -140,7 +140,7 @@ fetch_source() {
   echo "static libraries: $package $(sed -n 's/^Version: //p' "$dsc") (log: $log)"
 }
 
-# apt_source SPEC: apt-get source --download-only into $work/src, without
+# apt_source PACKAGE: apt-get source --download-only into $work/src, without
 # moving the caller.
 apt_source() {
   (cd "$work/src" && apt-get -qq "${apt_opts[@]}" source --download-only "$1")

@@ -17,15 +17,6 @@ namespace {
 
 // --- Format ------------------------------------------------------------------
 
-// Reaches VFormat, and lets a test pass the empty format without the
-// compiler's format check objecting.
-void FormatVia(COrvString& s, const char* pszFormat, ...) {
-  va_list args;
-  va_start(args, pszFormat);
-  s.VFormat(pszFormat, args);
-  va_end(args);
-}
-
 TEST(StringFormat, NullOrEmptyFormatEmptiesTheString) {
   COrvString fromNull(Repeat(600).c_str());
   COrvString fromEmpty(Repeat(600).c_str());

@@ -5,17 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdarg>
-
 namespace {
-
-// Reaches VFormat, so that a format held in a variable draws no warning.
-void FormatVia(COrvString& s, const char* pszFormat, ...) {
-  va_list args;
-  va_start(args, pszFormat);
-  s.VFormat(pszFormat, args);
-  va_end(args);
-}
 
 int Sign(int n) { return (n > 0) - (n < 0); }
 

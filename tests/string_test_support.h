@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdarg>
 #include <cstring>
 #include <string>
 
@@ -17,6 +18,15 @@ inline void ExpectValid(const COrvString& s) {
   EXPECT_GE(s.GetCapacity(), 1);
   EXPECT_LE(s.GetLength(), s.GetCapacity());
   EXPECT_EQ(std::strlen(s.GetConstBuffer()), static_cast<size_t>(s.GetLength()));
+}
+
+// Reaches VFormat, so that a format held in a variable, or the empty one,
+// draws no warning from the compiler's format check.
+inline void FormatVia(COrvString& s, const char* pszFormat, ...) {
+  va_list args;
+  va_start(args, pszFormat);
+  s.VFormat(pszFormat, args);
+  va_end(args);
 }
 
 #endif  // QUILLON_TESTS_STRING_TEST_SUPPORT_H
