@@ -216,12 +216,14 @@ void RewriteElement(xmlNode* pElement, std::vector<std::string> extensions, bool
                               : (pAttribute->ns && xmlStrEqual(pAttribute->ns->href, XSLT_NAMESPACE)
                                      ? 0
                                      : 'a');
-      if (kind == 0) continue;
-      std::unique_ptr<xmlChar, decltype(xmlFree)> value(
-          xmlNodeGetContent(reinterpret_cast<xmlNode*>(pAttribute)), xmlFree);
-      if (!value || std::strstr(reinterpret_cast<const char*>(value.get()), "key") == nullptr)
+      // A value of several nodes (an entity reference kept as such) is
+      // something libxslt reports; it stays so.
+      const xmlNode* pText = pAttribute->children;
+      if (kind == 0 || pText == nullptr || pText->type != XML_TEXT_NODE ||
+          pText->next != nullptr || pText->content == nullptr ||
+          std::strstr(reinterpret_cast<const char*>(pText->content), "key") == nullptr)
         continue;
-      const std::string original(reinterpret_cast<const char*>(value.get()));
+      const std::string original(reinterpret_cast<const char*>(pText->content));
       const std::string rewritten =
           kind == 'a'                  ? RewriteTemplate(pElement, original)
           : Compiles(pElement, original) ? RewriteFirstKeys(original, kind == 'p')
@@ -350,8 +352,8 @@ std::string RewriteFirstKeys(const std::string& s, bool bPattern) {
 FirstKeyRewrite::FirstKeyRewrite() {
   if (!FirstKeyEnabled()) return;
   m_pfnPrevious = xsltDocDefaultLoader;
-  g_pfnPreviousLoader = m_pfnPrevious ? m_pfnPrevious : xsltDocDefaultLoader;
-  if (g_pfnPreviousLoader == nullptr) return;
+  if (m_pfnPrevious == nullptr) return;
+  g_pfnPreviousLoader = m_pfnPrevious;
   xsltSetLoaderFunc(RewritingLoader);
   m_bInstalled = true;
 }
