@@ -1117,6 +1117,14 @@ TEST_F(QuillonTest, TargetTheUserMayNotWriteIsRefused) {
   Launch launch;
   launch.bOtherUser = true;
   const bool bOtherUser = ::geteuid() == 0;
+  // The other user may not reach the build folder (a checkout under a
+  // private folder), so that user runs a copy of the program from here.
+  std::string program = QUILLON_BINARY;
+  if (bOtherUser) {
+    program = (m_folder / "quillon").string();
+    fs::copy_file(QUILLON_BINARY, program);
+    ::chmod(program.c_str(), 0755);
+  }
   const struct {
     const char* pszWhat;
     mode_t nMode;
@@ -1132,7 +1140,8 @@ TEST_F(QuillonTest, TargetTheUserMayNotWriteIsRefused) {
                                         c.bOwnedByAnother ? Launch() : launch);
     ASSERT_EQ(create.nExit, 0) << create.err;
     ::chmod(Work("out.html").c_str(), c.nMode);
-    const RunResult r = Quillon({"-xsl", "s.xsl", "-xml", "d.xml", "-html", "out.html"}, launch);
+    const RunResult r =
+        RunProgram({program, "-xsl", "s.xsl", "-xml", "d.xml", "-html", "out.html"}, launch);
     EXPECT_EQ(r.out, Failed("out.html")) << c.pszWhat;
     EXPECT_EQ(r.nExit, 1) << c.pszWhat;
     EXPECT_NE(r.err.find("quillon: cannot write 'out.html': Permission denied"), std::string::npos)
