@@ -138,6 +138,20 @@ class QuillonTest : public TempFolderTest {
     bool bOtherUser = false;       // when the test runs as root: as nobody
   };
 
+  // The program to run: for the other user, a copy beside the work folder,
+  // since that user may not reach the build folder (a checkout under a
+  // private folder); the test's folders are opened to it.
+  std::string ProgramFor(const Launch& launch) {
+    if (!launch.bOtherUser || ::geteuid() != 0) return QUILLON_BINARY;
+    const fs::path copy = m_folder / "quillon";
+    if (!fs::exists(copy)) {
+      fs::copy_file(QUILLON_BINARY, copy);
+      ::chmod(copy.c_str(), 0755);
+      ::chmod(m_folder.c_str(), 0755);
+    }
+    return copy.string();
+  }
+
   // Runs a program (found on PATH unless the name has a slash) in the work
   // folder; captures standard output, standard error and the exit status.
   RunResult RunProgram(std::vector<std::string> args, const Launch& launch) {
@@ -194,7 +208,7 @@ class QuillonTest : public TempFolderTest {
   }
 
   RunResult Quillon(const std::vector<std::string>& args, const Launch& launch) {
-    std::vector<std::string> all{QUILLON_BINARY};
+    std::vector<std::string> all{ProgramFor(launch)};
     all.insert(all.end(), args.begin(), args.end());
     return RunProgram(all, launch);
   }
@@ -592,12 +606,15 @@ TEST_F(QuillonTest, OutputThatCannotBeWrittenFailsAndSaysWhy) {
 
 // Only a user without root's override sees a folder's permissions.
 TEST_F(QuillonTest, OutputInAFolderWithoutWritePermissionFails) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root writes into any folder";
   Put("s.xsl", kCopyXsl);
   Put("d.xml", kCopyXml);
   fs::create_directory(Work("locked"));
   ::chmod(Work("locked").c_str(), 0555);
-  const RunResult r = Quillon({"-xsl", "s.xsl", "-xml", "d.xml", "-html", "locked/x.html"});
+  // root writes into any folder, so a test run as root runs it as nobody
+  Launch launch;
+  launch.bOtherUser = true;
+  const RunResult r =
+      Quillon({"-xsl", "s.xsl", "-xml", "d.xml", "-html", "locked/x.html"}, launch);
   ::chmod(Work("locked").c_str(), 0755);
   EXPECT_EQ(r.nExit, 1);
   EXPECT_NE(r.err.find("quillon: cannot write 'locked/x.html': Permission denied\n"),
