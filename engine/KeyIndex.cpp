@@ -8,6 +8,7 @@
 #include <libxslt/functions.h>
 #include <libxslt/keys.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <unordered_set>
@@ -87,24 +88,37 @@ xmlNodeSet* NewNodeSet(xmlNode* const* ppNodes, int nCount) {
   return pSet;
 }
 
+// Keeps only the first node of the node-set on top of the stack, as the
+// predicate [1] does on a function's result (no sorting: the set's own
+// order). Key results hold no namespace nodes, so nothing else needs freeing.
+void KeepFirstNode(xmlXPathParserContext* pParser) {
+  xmlXPathObject* pTop = pParser->value;
+  if (pParser->error == XPATH_EXPRESSION_OK && pTop != nullptr && pTop->type == XPATH_NODESET &&
+      pTop->nodesetval != nullptr && pTop->nodesetval->nodeNr > 1)
+    pTop->nodesetval->nodeNr = 1;
+}
+
 // key(name, value) with libxslt's results: for a string, the key table's
 // nodes in the table's order; for a node-set, the sets of each node's string
 // value one after the other, a node that is already there left out. The key
 // tables hold no namespace nodes, so their node pointers are copied as they
-// are, in one block.
-void FastKeyFunction(xmlXPathParserContext* pParser, int nArgs) {
+// are, in one block. With bFirstOnly, only the first node of that result is
+// returned, without copying the rest.
+void KeyFunction(xmlXPathParserContext* pParser, int nArgs, bool bFirstOnly) {
+  static const bool bIndexEnabled = LeverEnabled("QUILLON_NO_KEY_INDEX");
   xsltTransformContext* pTransform = xsltXPathGetTransformContext(pParser);
   xmlXPathObject* pValue = nArgs == 2 && pParser->valueNr >= 2 ? pParser->value : nullptr;
   xmlXPathObject* pName = pValue ? pParser->valueTab[pParser->valueNr - 2] : nullptr;
   KeyName name;
   xsltDocument* pDocument = nullptr;
-  const bool bOurs = pTransform != nullptr && pName != nullptr &&
+  const bool bOurs = bIndexEnabled && pTransform != nullptr && pName != nullptr &&
                      pName->type == XPATH_STRING && pName->stringval != nullptr &&
                      (pValue->type == XPATH_STRING || pValue->type == XPATH_NODESET) &&
                      ResolveKeyName(pParser->context, pName->stringval, name) &&
                      (pDocument = ContextDocument(pTransform, pParser->context)) != nullptr;
   if (!bOurs) {
     xsltKeyFunction(pParser, nArgs);
+    if (bFirstOnly) KeepFirstNode(pParser);
     return;
   }
   valuePop(pParser);
@@ -115,7 +129,8 @@ void FastKeyFunction(xmlXPathParserContext* pParser, int nArgs) {
   xmlNodeSet* pResult = nullptr;
   if (pValue->type == XPATH_STRING) {
     const xmlNodeSet* pFound = Lookup(pTransform, pDocument, name, pValue->stringval);
-    pResult = pFound ? NewNodeSet(pFound->nodeTab, pFound->nodeNr) : NewNodeSet(nullptr, 0);
+    const int nFound = pFound ? pFound->nodeNr : 0;
+    pResult = NewNodeSet(nFound ? pFound->nodeTab : nullptr, bFirstOnly ? std::min(nFound, 1) : nFound);
   } else {
     const xmlNodeSet* pValues = pValue->nodesetval;
     const int nValues = pValues ? pValues->nodeNr : 0;
@@ -126,8 +141,10 @@ void FastKeyFunction(xmlXPathParserContext* pParser, int nArgs) {
       const xmlNodeSet* pFound =
           pszValue ? Lookup(pTransform, pDocument, name, pszValue.get()) : nullptr;
       if (pFound == nullptr || pFound->nodeNr == 0) continue;
-      if (nValues == 1) {
-        nodes.assign(pFound->nodeTab, pFound->nodeTab + pFound->nodeNr);
+      // The first node of the first value that finds any is the result's
+      // first node: nothing before it can be a duplicate.
+      if (nValues == 1 || bFirstOnly) {
+        nodes.assign(pFound->nodeTab, pFound->nodeTab + (bFirstOnly ? 1 : pFound->nodeNr));
         break;
       }
       for (int j = 0; j < pFound->nodeNr; ++j)
@@ -142,7 +159,15 @@ void FastKeyFunction(xmlXPathParserContext* pParser, int nArgs) {
   valuePush(pParser, xmlXPathWrapNodeSet(pResult));
 }
 
+void FastKeyFunction(xmlXPathParserContext* pParser, int nArgs) {
+  KeyFunction(pParser, nArgs, false);
+}
+
 }  // namespace
+
+void FirstKeyFunction(xmlXPathParserContext* pParser, int nArgs) {
+  KeyFunction(pParser, nArgs, true);
+}
 
 void UseFastKeyFunction(xsltTransformContext* pContext) {
   static const bool bEnabled = LeverEnabled("QUILLON_NO_KEY_INDEX");

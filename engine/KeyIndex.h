@@ -14,6 +14,12 @@ namespace quillon {
 // result tree fragment, any error) go to libxslt's own function unchanged.
 void UseFastKeyFunction(xsltTransformContext* pContext);
 
+// key(name, value)[1] in one call: a node-set holding only the first node of
+// what key() returns in the order it returns them, the set the predicate [1]
+// leaves on a function's result. The rest of the group is never copied.
+// Follows QUILLON_NO_KEY_INDEX like key() itself.
+void FirstKeyFunction(xmlXPathParserContext* pParser, int nArgs);
+
 }  // namespace quillon
 
 #endif  // QUILLON_ENGINE_KEYINDEX_H

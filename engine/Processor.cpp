@@ -2,6 +2,7 @@
 
 #include "DocumentFile.h"
 #include "IdTables.h"
+#include "FirstKey.h"
 #include "KeyIndex.h"
 #include "LibraryMemory.h"
 #include "Messages.h"
@@ -158,9 +159,12 @@ RunResult Processor::Run(const char* pszStylesheet, const char* pszInput, const 
         ReadDocumentFile(pParser.get(), pszStylesheet, kParseOptions, nullptr, readError));
     if (!pStyleDoc) return Ended(RunStatus::kStylesheetNotRead, pszStylesheet, readError);
     const LibxsltReportCounter reports;
+    FirstKeyRewrite firstKeys;
+    firstKeys.Rewrite(pStyleDoc.get());
     m_pStyle.reset(xsltParseStylesheetDoc(pStyleDoc.get()));
     nCompileReports = reports.Count();
     if (!m_pStyle) return Ended(RunStatus::kStylesheetNotCompiled);
+    firstKeys.Restore(pStyleDoc.get());
     // The stylesheet owns its document from now on.
     pStyleDoc.release();
   }
@@ -181,6 +185,7 @@ RunResult Processor::Run(const char* pszStylesheet, const char* pszInput, const 
     if (!pContext) return Ended(RunStatus::kTransformFailed);
     xsltSetCtxtParseOptions(pContext.get(), kParseOptions);
     UseFastKeyFunction(pContext.get());
+    UseFirstKeyFunction(pContext.get());
     UseFastSort(pContext.get());
     FilterTransformMessages(pContext.get());
     m_pResult.reset(xsltApplyStylesheetUser(m_pStyle.get(), m_pInput.get(), nullptr,

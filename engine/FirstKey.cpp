@@ -1,0 +1,384 @@
+#include "FirstKey.h"
+
+#include "KeyIndex.h"
+#include "Levers.h"
+
+#include <libxml/xpathInternals.h>
+#include <libxslt/functions.h>
+#include <libxslt/xsltutils.h>
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace quillon {
+
+namespace {
+
+// Unprefixed, so no namespace declaration is needed where it is used, and
+// not a function of XPath or XSLT, so a working stylesheet never calls it;
+// function-available() answers for it as if it were not there.
+constexpr char kFirstKeyName[] = "quillon-key-first";
+
+bool FirstKeyEnabled() {
+  static const bool bEnabled = LeverEnabled("QUILLON_NO_FIRST_KEY");
+  return bEnabled;
+}
+
+bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+bool IsNameStart(char c) {
+  const auto u = static_cast<unsigned char>(c);
+  return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || u == '_' || u >= 0x80;
+}
+bool IsNameChar(char c) {
+  return IsNameStart(c) || (c >= '0' && c <= '9') || c == '-' || c == '.';
+}
+
+size_t SkipSpace(const std::string& s, size_t i) {
+  while (i < s.size() && IsSpace(s[i])) ++i;
+  return i;
+}
+
+// Index just past the literal that opens at i; npos when it is not closed.
+size_t PastLiteral(const std::string& s, size_t i) {
+  const size_t nEnd = s.find(s[i], i + 1);
+  return nEnd == std::string::npos ? nEnd : nEnd + 1;
+}
+
+// For the '(' at i: the index of its ')' and whether exactly one comma
+// separates two arguments at its level; npos when unbalanced.
+size_t MatchingParen(const std::string& s, size_t i, int& nCommas) {
+  int nDepth = 0;
+  nCommas = 0;
+  while (i < s.size()) {
+    const char c = s[i];
+    if (c == '\'' || c == '"') {
+      i = PastLiteral(s, i);
+      if (i == std::string::npos) return i;
+      continue;
+    }
+    if (c == '(') ++nDepth;
+    if (c == ')' && --nDepth == 0) return i;
+    if (c == ',' && nDepth == 1) ++nCommas;
+    ++i;
+  }
+  return std::string::npos;
+}
+
+// Index just past `[1]` (blanks allowed inside) at i; npos when not there.
+size_t PastFirstPredicate(const std::string& s, size_t i) {
+  i = SkipSpace(s, i);
+  if (i >= s.size() || s[i] != '[') return std::string::npos;
+  i = SkipSpace(s, i + 1);
+  if (i >= s.size() || s[i] != '1') return std::string::npos;
+  i = SkipSpace(s, i + 1);
+  if (i >= s.size() || s[i] != ']') return std::string::npos;
+  return i + 1;
+}
+
+// Element name -> attributes holding an expression ('e'), a pattern ('p')
+// or an attribute value template ('a'). xsl:key is left out: its match and
+// use may not call key(), and what libxslt does if they do stays its own.
+struct XsltAttribute {
+  const char* pszElement;
+  const char* pszAttribute;
+  char kind;
+};
+constexpr XsltAttribute kXsltAttributes[] = {
+    {"apply-templates", "select", 'e'}, {"value-of", "select", 'e'},
+    {"copy-of", "select", 'e'},         {"for-each", "select", 'e'},
+    {"sort", "select", 'e'},            {"variable", "select", 'e'},
+    {"param", "select", 'e'},           {"with-param", "select", 'e'},
+    {"if", "test", 'e'},                {"when", "test", 'e'},
+    {"number", "value", 'e'},           {"template", "match", 'p'},
+    {"number", "count", 'p'},           {"number", "from", 'p'},
+    {"element", "name", 'a'},           {"element", "namespace", 'a'},
+    {"attribute", "name", 'a'},         {"attribute", "namespace", 'a'},
+    {"processing-instruction", "name", 'a'},
+    {"number", "format", 'a'},          {"number", "lang", 'a'},
+    {"number", "letter-value", 'a'},    {"number", "grouping-separator", 'a'},
+    {"number", "grouping-size", 'a'},   {"sort", "lang", 'a'},
+    {"sort", "data-type", 'a'},         {"sort", "order", 'a'},
+    {"sort", "case-order", 'a'}};
+
+char KindOf(const xmlNode* pElement, const xmlAttr* pAttribute) {
+  if (pAttribute->ns != nullptr) return 0;
+  for (const XsltAttribute& entry : kXsltAttributes)
+    if (xmlStrEqual(pElement->name, BAD_CAST entry.pszElement) &&
+        xmlStrEqual(pAttribute->name, BAD_CAST entry.pszAttribute))
+      return entry.kind;
+  return 0;
+}
+
+void IgnoreError(void*, xmlError*) {}
+
+// True when libxslt would compile the expression as written, with the
+// element's namespaces. A text it rejects keeps its own words in the error
+// message, so it is left as it is.
+bool Compiles(xmlNode* pElement, const std::string& expression) {
+  std::unique_ptr<xmlXPathContext, decltype(&xmlXPathFreeContext)> context(
+      xmlXPathNewContext(pElement->doc), xmlXPathFreeContext);
+  if (!context) return false;
+  context->error = IgnoreError;
+  std::unique_ptr<xmlNs*, decltype(xmlFree)> namespaces(xmlGetNsList(pElement->doc, pElement),
+                                                         xmlFree);
+  int nNamespaces = 0;
+  if (namespaces)
+    while (namespaces.get()[nNamespaces] != nullptr) ++nNamespaces;
+  context->namespaces = namespaces.get();
+  context->nsNr = nNamespaces;
+  context->flags = XML_XPATH_CHECKNS;
+  xmlXPathCompExpr* pCompiled = xmlXPathCtxtCompile(context.get(), BAD_CAST expression.c_str());
+  context->namespaces = nullptr;
+  if (pCompiled == nullptr) return false;
+  xmlXPathFreeCompExpr(pCompiled);
+  return true;
+}
+
+// The expressions of an attribute value template rewritten, split as
+// libxslt splits it: `{{` outside an expression is a brace, a literal
+// inside one may hold `}`. An unclosed expression leaves the whole alone.
+std::string RewriteTemplate(xmlNode* pElement, const std::string& value) {
+  std::string out;
+  size_t i = 0;
+  while (i < value.size()) {
+    if (value[i] != '{') {
+      out += value[i++];
+      continue;
+    }
+    if (i + 1 < value.size() && value[i + 1] == '{') {
+      out += "{{";
+      i += 2;
+      continue;
+    }
+    size_t j = i + 1;
+    while (j < value.size() && value[j] != '}') {
+      if (value[j] == '\'' || value[j] == '"') {
+        const size_t nPast = PastLiteral(value, j);
+        j = nPast == std::string::npos ? value.size() : nPast;
+      } else {
+        ++j;
+      }
+    }
+    if (j >= value.size()) return value;
+    const std::string expression = value.substr(i + 1, j - i - 1);
+    out += '{';
+    const bool bRewrite =
+        expression.find("key") != std::string::npos && Compiles(pElement, expression);
+    out += bRewrite ? RewriteFirstKeys(expression, false) : expression;
+    out += '}';
+    i = j + 1;
+  }
+  return out;
+}
+
+bool IsXslt(const xmlNode* pNode) {
+  return pNode->ns != nullptr && xmlStrEqual(pNode->ns->href, XSLT_NAMESPACE);
+}
+
+// Namespaces that pElement declares as extension namespaces.
+void AddExtensionNamespaces(xmlNode* pElement, std::vector<std::string>& uris) {
+  std::unique_ptr<xmlChar, decltype(xmlFree)> prefixes(
+      IsXslt(pElement) ? xmlGetNoNsProp(pElement, BAD_CAST "extension-element-prefixes")
+                       : xmlGetNsProp(pElement, BAD_CAST "extension-element-prefixes",
+                                      XSLT_NAMESPACE),
+      xmlFree);
+  if (!prefixes) return;
+  const std::string list(reinterpret_cast<const char*>(prefixes.get()));
+  size_t i = 0;
+  while ((i = SkipSpace(list, i)) < list.size()) {
+    size_t j = i;
+    while (j < list.size() && !IsSpace(list[j])) ++j;
+    const std::string prefix = list.substr(i, j - i);
+    const xmlNs* pNs = xmlSearchNs(pElement->doc, pElement,
+                                   prefix == "#default" ? nullptr : BAD_CAST prefix.c_str());
+    if (pNs != nullptr && pNs->href != nullptr)
+      uris.emplace_back(reinterpret_cast<const char*>(pNs->href));
+    i = j;
+  }
+}
+
+using Changes = std::unordered_map<const xmlAttr*, std::pair<std::string, std::string>>;
+
+void RewriteElement(xmlNode* pElement, std::vector<std::string> extensions, bool bTopLevel,
+                    Changes* pChanges) {
+  AddExtensionNamespaces(pElement, extensions);
+  const bool bXslt = IsXslt(pElement);
+  // Elements of other namespaces at the top level are data, not templates.
+  if (bTopLevel && !bXslt) return;
+  bool bExtension = false;
+  if (!bXslt && pElement->ns != nullptr)
+    for (const std::string& uri : extensions)
+      bExtension = bExtension || xmlStrEqual(pElement->ns->href, BAD_CAST uri.c_str());
+  if (!bExtension) {
+    for (xmlAttr* pAttribute = pElement->properties; pAttribute; pAttribute = pAttribute->next) {
+      const char kind = bXslt ? KindOf(pElement, pAttribute)
+                              : (pAttribute->ns && xmlStrEqual(pAttribute->ns->href, XSLT_NAMESPACE)
+                                     ? 0
+                                     : 'a');
+      // A value of several nodes (an entity reference kept as such) is
+      // something libxslt reports; it stays so.
+      const xmlNode* pText = pAttribute->children;
+      if (kind == 0 || pText == nullptr || pText->type != XML_TEXT_NODE ||
+          pText->next != nullptr || pText->content == nullptr ||
+          std::strstr(reinterpret_cast<const char*>(pText->content), "key") == nullptr)
+        continue;
+      const std::string original(reinterpret_cast<const char*>(pText->content));
+      const std::string rewritten =
+          kind == 'a'                  ? RewriteTemplate(pElement, original)
+          : Compiles(pElement, original) ? RewriteFirstKeys(original, kind == 'p')
+                                         : original;
+      if (rewritten == original) continue;
+      if (xmlSetNsProp(pElement, pAttribute->ns, pAttribute->name, BAD_CAST rewritten.c_str()) &&
+          pChanges)
+        (*pChanges)[pAttribute] = {rewritten, original};
+    }
+  }
+  const bool bStylesheet = bXslt && (xmlStrEqual(pElement->name, BAD_CAST "stylesheet") ||
+                                     xmlStrEqual(pElement->name, BAD_CAST "transform"));
+  for (xmlNode* pChild = pElement->children; pChild; pChild = pChild->next)
+    if (pChild->type == XML_ELEMENT_NODE) RewriteElement(pChild, extensions, bStylesheet, pChanges);
+}
+
+void RewriteDocument(xmlDoc* pDoc, Changes* pChanges) {
+  xmlNode* pRoot = pDoc ? xmlDocGetRootElement(pDoc) : nullptr;
+  if (pRoot != nullptr) RewriteElement(pRoot, {}, false, pChanges);
+}
+
+xsltDocLoaderFunc g_pfnPreviousLoader = nullptr;
+
+xmlDoc* RewritingLoader(const xmlChar* pszUri, xmlDict* pDict, int nOptions, void* pContext,
+                        xsltLoadType type) {
+  xmlDoc* pDoc = g_pfnPreviousLoader(pszUri, pDict, nOptions, pContext, type);
+  if (type == XSLT_LOAD_STYLESHEET) RewriteDocument(pDoc, nullptr);
+  return pDoc;
+}
+
+void RestoreElement(xmlNode* pElement, const Changes& changes) {
+  for (xmlAttr* pAttribute = pElement->properties; pAttribute; pAttribute = pAttribute->next) {
+    const auto found = changes.find(pAttribute);
+    if (found == changes.end()) continue;
+    std::unique_ptr<xmlChar, decltype(xmlFree)> value(
+        xmlNodeGetContent(reinterpret_cast<xmlNode*>(pAttribute)), xmlFree);
+    // The library frees some nodes while it compiles; an attribute made
+    // since at the same address holds another text.
+    if (value && found->second.first == reinterpret_cast<const char*>(value.get()))
+      xmlSetNsProp(pElement, pAttribute->ns, pAttribute->name,
+                   BAD_CAST found->second.second.c_str());
+  }
+  for (xmlNode* pChild = pElement->children; pChild; pChild = pChild->next)
+    if (pChild->type == XML_ELEMENT_NODE) RestoreElement(pChild, changes);
+}
+
+void FirstKeyFunctionCall(xmlXPathParserContext* pParser, int nArgs) {
+  FirstKeyFunction(pParser, nArgs);
+}
+
+void FunctionAvailable(xmlXPathParserContext* pParser, int nArgs) {
+  const xmlXPathObject* pTop = pParser->value;
+  if (nArgs == 1 && pTop != nullptr && pTop->type == XPATH_STRING &&
+      xmlStrEqual(pTop->stringval, BAD_CAST kFirstKeyName)) {
+    xmlXPathFreeObject(valuePop(pParser));
+    valuePush(pParser, xmlXPathNewBoolean(0));
+    return;
+  }
+  xsltFunctionAvailableFunction(pParser, nArgs);
+}
+
+}  // namespace
+
+std::string RewriteFirstKeys(const std::string& s, bool bPattern) {
+  std::string out;
+  out.reserve(s.size());
+  char cLast = '\0';  // the last character outside blanks and literals
+  int nBrackets = 0;
+  size_t i = 0;
+  while (i < s.size()) {
+    const char c = s[i];
+    if (c == '\'' || c == '"') {
+      const size_t nPast = PastLiteral(s, i);
+      if (nPast == std::string::npos) return s;
+      out.append(s, i, nPast - i);
+      cLast = c;
+      i = nPast;
+      continue;
+    }
+    if (IsNameStart(c)) {
+      size_t j = i;
+      while (j < s.size() && IsNameChar(s[j])) ++j;
+      // A call of key(), not a prefixed name, a variable, an attribute or a
+      // step, with two arguments and the predicate [1] right after.
+      if (j - i == 3 && s.compare(i, 3, "key") == 0 && (!bPattern || nBrackets > 0) &&
+          cLast != ':' && cLast != '$' && cLast != '@' && cLast != '/') {
+        const size_t nOpen = SkipSpace(s, j);
+        int nCommas = 0;
+        const size_t nClose = nOpen < s.size() && s[nOpen] == '(' ? MatchingParen(s, nOpen, nCommas)
+                                                                   : std::string::npos;
+        const size_t nPast =
+            nClose != std::string::npos && nCommas == 1 ? PastFirstPredicate(s, nClose + 1)
+                                                        : std::string::npos;
+        if (nPast != std::string::npos) {
+          out += kFirstKeyName;
+          out += '(';
+          out += RewriteFirstKeys(s.substr(nOpen + 1, nClose - nOpen - 1), false);
+          out += ')';
+          cLast = ']';
+          i = nPast;
+          continue;
+        }
+      }
+      out.append(s, i, j - i);
+      cLast = s[j - 1];
+      i = j;
+      continue;
+    }
+    if (c >= '0' && c <= '9') {  // a number's digits and dot, not a name
+      size_t j = i;
+      while (j < s.size() && ((s[j] >= '0' && s[j] <= '9') || s[j] == '.')) ++j;
+      out.append(s, i, j - i);
+      cLast = s[j - 1];
+      i = j;
+      continue;
+    }
+    if (c == '[') ++nBrackets;
+    if (c == ']') --nBrackets;
+    if (!IsSpace(c)) cLast = c;
+    out += c;
+    ++i;
+  }
+  return out;
+}
+
+FirstKeyRewrite::FirstKeyRewrite() {
+  if (!FirstKeyEnabled()) return;
+  m_pfnPrevious = xsltDocDefaultLoader;
+  if (m_pfnPrevious == nullptr) return;
+  g_pfnPreviousLoader = m_pfnPrevious;
+  xsltSetLoaderFunc(RewritingLoader);
+  m_bInstalled = true;
+}
+
+FirstKeyRewrite::~FirstKeyRewrite() {
+  if (m_bInstalled) xsltSetLoaderFunc(m_pfnPrevious);
+}
+
+void FirstKeyRewrite::Rewrite(xmlDoc* pStylesheet) {
+  if (m_bInstalled) RewriteDocument(pStylesheet, &m_changed);
+}
+
+void FirstKeyRewrite::Restore(xmlDoc* pStylesheet) {
+  xmlNode* pRoot = pStylesheet ? xmlDocGetRootElement(pStylesheet) : nullptr;
+  if (pRoot != nullptr && !m_changed.empty()) RestoreElement(pRoot, m_changed);
+  m_changed.clear();
+}
+
+void UseFirstKeyFunction(xsltTransformContext* pContext) {
+  if (!FirstKeyEnabled() || pContext == nullptr || pContext->xpathCtxt == nullptr) return;
+  xmlXPathRegisterFunc(pContext->xpathCtxt, BAD_CAST kFirstKeyName, FirstKeyFunctionCall);
+  const auto* pszAvailable = BAD_CAST "function-available";
+  // Registering over an existing name fails, so the built-in goes first.
+  xmlXPathRegisterFunc(pContext->xpathCtxt, pszAvailable, nullptr);
+  xmlXPathRegisterFunc(pContext->xpathCtxt, pszAvailable, FunctionAvailable);
+}
+
+}  // namespace quillon

@@ -1,0 +1,57 @@
+// The rewrite of key(A, B)[1]: which texts become a first-only call and
+// which stay exactly as written. That the results stay the same is checked
+// by the lever_first_key tests on whole transformations.
+#include "FirstKey.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+struct Case {
+  const char* pszIn;
+  bool bPattern;
+  const char* pszOut;  // null: unchanged
+};
+
+constexpr Case kCases[] = {
+    {"key('k', @x)[1]", false, "quillon-key-first('k', @x)"},
+    {"generate-id(key ( 'k',@x )  [ 1 ])", false, "generate-id(quillon-key-first( 'k',@x ))"},
+    {"key('k', @x)[1]/name | key('k', 'a')[1][@a]", false,
+     "quillon-key-first('k', @x)/name | quillon-key-first('k', 'a')[@a]"},
+    {"key('i', key('k', @x)[1]/@id)[1]", false,
+     "quillon-key-first('i', quillon-key-first('k', @x)/@id)"},
+    {"key('i', key('k', @x)[1]/@id)", false, "key('i', quillon-key-first('k', @x)/@id)"},
+    {"key('k', ')[1]')[1]", false, "quillon-key-first('k', ')[1]')"},
+    {"2*key('k', \"a\")[1]", false, "2*quillon-key-first('k', \"a\")"},
+    {"x[key('k', .)[1]]", true, "x[quillon-key-first('k', .)]"},
+    // Look-alikes that stay as written.
+    {"'key(\"k\", @x)[1]'", false, nullptr},
+    {"concat(\"key('k', 1)[1]\", 'x')", false, nullptr},
+    {"key('k', @x)[2]", false, nullptr},
+    {"key('k', @x)[1.0]", false, nullptr},
+    {"key('k', @x)[10]", false, nullptr},
+    {"key('k', @x)[position() = 1]", false, nullptr},
+    {"(key('k', @x))[1]", false, nullptr},
+    {"key('k')[1]", false, nullptr},
+    {"key('k', 1, 2)[1]", false, nullptr},
+    {"my:key('k', @x)[1]", false, nullptr},
+    {"child::key[1]", false, nullptr},
+    {"$key[1]", false, nullptr},
+    {"@key[1]", false, nullptr},
+    {"a/key('k', 1)[1]", false, nullptr},
+    {"a-key('k', 1)[1]", false, nullptr},
+    {"keys('k', 1)[1]", false, nullptr},
+    {"key('k', 'unclosed)[1]", false, nullptr},
+    {"key('k', 'a')[1]", true, nullptr},  // the pattern's own key(), not a predicate
+};
+
+TEST(FirstKey, RewritesOnlyKeyCallsWithTheFirstPredicate) {
+  for (const Case& c : kCases) {
+    const std::string expected = c.pszOut ? c.pszOut : c.pszIn;
+    EXPECT_EQ(quillon::RewriteFirstKeys(c.pszIn, c.bPattern), expected) << c.pszIn;
+  }
+}
+
+}  // namespace
