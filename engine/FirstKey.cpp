@@ -15,11 +15,6 @@ namespace quillon {
 
 namespace {
 
-// Unprefixed, so no namespace declaration is needed where it is used, and
-// not a function of XPath or XSLT, so a working stylesheet never calls it;
-// function-available() answers for it as if it were not there.
-constexpr char kFirstKeyName[] = "quillon-key-first";
-
 bool FirstKeyEnabled() {
   static const bool bEnabled = LeverEnabled("QUILLON_NO_FIRST_KEY");
   return bEnabled;
@@ -277,7 +272,7 @@ void FirstKeyFunctionCall(xmlXPathParserContext* pParser, int nArgs) {
 void FunctionAvailable(xmlXPathParserContext* pParser, int nArgs) {
   const xmlXPathObject* pTop = pParser->value;
   if (nArgs == 1 && pTop != nullptr && pTop->type == XPATH_STRING &&
-      xmlStrEqual(pTop->stringval, BAD_CAST kFirstKeyName)) {
+      xmlStrEqual(pTop->stringval, BAD_CAST kFirstKeyFunction)) {
     xmlXPathFreeObject(valuePop(pParser));
     valuePush(pParser, xmlXPathNewBoolean(0));
     return;
@@ -318,7 +313,7 @@ std::string RewriteFirstKeys(const std::string& s, bool bPattern) {
             nClose != std::string::npos && nCommas == 1 ? PastFirstPredicate(s, nClose + 1)
                                                         : std::string::npos;
         if (nPast != std::string::npos) {
-          out += kFirstKeyName;
+          out += kFirstKeyFunction;
           out += '(';
           out += RewriteFirstKeys(s.substr(nOpen + 1, nClose - nOpen - 1), false);
           out += ')';
@@ -374,7 +369,7 @@ void FirstKeyRewrite::Restore(xmlDoc* pStylesheet) {
 
 void UseFirstKeyFunction(xsltTransformContext* pContext) {
   if (!FirstKeyEnabled() || pContext == nullptr || pContext->xpathCtxt == nullptr) return;
-  xmlXPathRegisterFunc(pContext->xpathCtxt, BAD_CAST kFirstKeyName, FirstKeyFunctionCall);
+  xmlXPathRegisterFunc(pContext->xpathCtxt, BAD_CAST kFirstKeyFunction, FirstKeyFunctionCall);
   const auto* pszAvailable = BAD_CAST "function-available";
   // Registering over an existing name fails, so the built-in goes first.
   xmlXPathRegisterFunc(pContext->xpathCtxt, pszAvailable, nullptr);

@@ -14,6 +14,12 @@
 
 namespace quillon {
 
+// The first-only function that `key(A, B)[1]` becomes. Unprefixed, so no
+// namespace declaration is needed where it is used, and not a function of
+// XPath or XSLT, so a working stylesheet never calls it; function-available()
+// answers for it as if it were not there.
+inline constexpr char kFirstKeyFunction[] = "quillon-key-first";
+
 // Rewrites every `key(A, B)[1]` in an XPath expression (in a pattern, only
 // inside its predicates) into a call of the first-only function. String
 // literals are copied as they are; anything that does not read plainly as

@@ -1,5 +1,6 @@
 #include "Sort.h"
 
+#include "FirstKey.h"
 #include "Levers.h"
 
 #include <libxml/xpathInternals.h>
@@ -31,7 +32,9 @@ constexpr const char* kOrderFreeFunctions[] = {
     "floor", "ceiling", "round",
     // XSLT 1.0, less generate-id() and document()
     "current", "key", "format-number", "system-property", "element-available",
-    "function-available", "unparsed-entity-uri"};
+    "function-available", "unparsed-entity-uri",
+    // key(A, B)[1] as the stylesheet's rewrite leaves it
+    kFirstKeyFunction};
 
 bool IsNameChar(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
