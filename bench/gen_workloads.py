@@ -46,10 +46,38 @@ def write_tiny(folder):
                 '</page>\n')
 
 
-def write_catalog(folder, megabytes, seed):
-    rng = random.Random(seed)
+CATALOG_HEAD = ('<?xml version="1.0" encoding="UTF-8"?>\n'
+                '<catalog name="Spring catalog" currency="EUR">\n')
+PRODUCT = ('  <product sku="P%07d" category="%s" vendor="%s" stock="%d">\n'
+           '    <name>%s</name>\n'
+           '    <price>%d.%02d</price>\n'
+           '    <origin country="%s"/>\n'
+           '    <rating votes="%d">%.1f</rating>\n'
+           '    <description>%s</description>\n'
+           '  </product>\n')
+
+
+def write_products(path, megabytes, rng, categories, vendors, description):
+    """Random products until the file holds the given size; description(rng)
+    gives each one's description, already escaped."""
     target = megabytes * 1024 * 1024
-    path = os.path.join(folder, "catalog-%dmb.xml" % megabytes)
+    with open(path, "w", encoding="utf-8") as f:
+        f.write(CATALOG_HEAD)
+        written = len(CATALOG_HEAD)
+        n = 0
+        while written < target:
+            n += 1
+            item = PRODUCT % (
+                n, rng.choice(categories), rng.choice(vendors), rng.randint(0, 5000),
+                words(rng, 2, 4).title(), rng.randint(1, 99999), rng.randint(0, 99),
+                rng.choice(COUNTRIES), rng.randint(0, 20000), rng.uniform(1, 5),
+                description(rng))
+            f.write(item)
+            written += len(item)
+        f.write("</catalog>\n")
+
+
+def write_catalog(folder, megabytes, seed):
     # A larger catalog has more categories and vendors, not larger groups:
     # about 530 products per category and 170 per vendor at every size.
     # (Muenchian grouping costs the size of a group per node, so growing the
@@ -57,66 +85,20 @@ def write_catalog(folder, megabytes, seed):
     categories = ["%s %d" % (CATEGORY_NAMES[i % 12], i // 12) if i >= 12
                   else CATEGORY_NAMES[i] for i in range(max(12, 5 * megabytes))]
     vendors = ["Vendor %03d" % i for i in range(max(4, 16 * megabytes))]
-    written = 0
-    with open(path, "w", encoding="utf-8") as f:
-        head = ('<?xml version="1.0" encoding="UTF-8"?>\n'
-                '<catalog name="Spring catalog" currency="EUR">\n')
-        f.write(head)
-        written += len(head)
-        n = 0
-        while written < target:
-            n += 1
-            cat = rng.choice(categories)
-            item = (
-                '  <product sku="P%07d" category="%s" vendor="%s" stock="%d">\n'
-                '    <name>%s</name>\n'
-                '    <price>%d.%02d</price>\n'
-                '    <origin country="%s"/>\n'
-                '    <rating votes="%d">%.1f</rating>\n'
-                '    <description>%s &amp; %s &lt;%s&gt;</description>\n'
-                '  </product>\n' % (
-                    n, cat, rng.choice(vendors), rng.randint(0, 5000),
-                    words(rng, 2, 4).title(),
-                    rng.randint(1, 99999), rng.randint(0, 99),
-                    rng.choice(COUNTRIES),
-                    rng.randint(0, 20000), rng.uniform(1, 5),
-                    words(rng, 8, 25), words(rng, 1, 3), words(rng, 1, 1)))
-            f.write(item)
-            written += len(item)
-        f.write("</catalog>\n")
+    write_products(os.path.join(folder, "catalog-%dmb.xml" % megabytes), megabytes,
+                   random.Random(seed), categories, vendors,
+                   lambda rng: "%s &amp; %s &lt;%s&gt;" % (
+                       words(rng, 8, 25), words(rng, 1, 3), words(rng, 1, 1)))
 
 
 def write_growing_catalog(folder, megabytes, seed):
     """A catalog whose groups grow with its size: the same twelve categories
     and forty vendors at every size, so Muenchian grouping pays the size of a
     group per product."""
-    rng = random.Random(seed)
-    target = megabytes * 1024 * 1024
-    path = os.path.join(folder, "catalog-groups-%dmb.xml" % megabytes)
     vendors = ["Vendor %03d" % i for i in range(40)]
-    with open(path, "w", encoding="utf-8") as f:
-        head = ('<?xml version="1.0" encoding="UTF-8"?>\n'
-                '<catalog name="Spring catalog" currency="EUR">\n')
-        f.write(head)
-        written = len(head)
-        n = 0
-        while written < target:
-            n += 1
-            item = (
-                '  <product sku="P%07d" category="%s" vendor="%s" stock="%d">\n'
-                '    <name>%s</name>\n'
-                '    <price>%d.%02d</price>\n'
-                '    <origin country="%s"/>\n'
-                '    <rating votes="%d">%.1f</rating>\n'
-                '    <description>%s</description>\n'
-                '  </product>\n' % (
-                    n, rng.choice(CATEGORY_NAMES), rng.choice(vendors), rng.randint(0, 5000),
-                    words(rng, 2, 4).title(), rng.randint(1, 99999), rng.randint(0, 99),
-                    rng.choice(COUNTRIES), rng.randint(0, 20000), rng.uniform(1, 5),
-                    words(rng, 8, 25)))
-            f.write(item)
-            written += len(item)
-        f.write("</catalog>\n")
+    write_products(os.path.join(folder, "catalog-groups-%dmb.xml" % megabytes), megabytes,
+                   random.Random(seed), CATEGORY_NAMES, vendors,
+                   lambda rng: words(rng, 8, 25))
 
 
 def write_records(folder, count, seed):
