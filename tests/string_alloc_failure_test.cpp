@@ -54,16 +54,16 @@ std::vector<std::string> Elements(const COrvList<T>& list) {
 using Pieces = std::vector<std::string>;
 
 // Both of addtail's allocations, the node's and the element copy's (a long
-// std::string's copy allocates), fail the same way: bad_alloc, and the list
-// as it was. The node's once gave null and the copy's threw.
-TEST(StringAllocationFailure, AddtailThrowsAndKeepsTheList) {
+// std::string's copy allocates), fail the same way: null, and the list as it
+// was. The node's once gave null and the copy's threw.
+TEST(StringAllocationFailure, AddtailGivesNullAndKeepsTheList) {
   const std::string longText(100, 'x');
   COrvList<std::string> list;
   list.addtail("first");
   for (long nSucceeding : {0L, 1L}) {
     {
       FailAllocationsAfter failing(nSucceeding);
-      EXPECT_THROW(list.addtail(longText), std::bad_alloc) << nSucceeding;
+      EXPECT_EQ(list.addtail(longText), nullptr) << nSucceeding;
     }
     EXPECT_EQ(Elements(list), (Pieces{"first"})) << nSucceeding;
   }

@@ -267,13 +267,18 @@ class COrvList {
   COrvList& operator=(const COrvList&) = delete;
   virtual ~COrvList() { removeall(); }
 
-  /// Appends a copy of data; returns the stored copy, never null. When the
-  /// node or the copy cannot be made (std::bad_alloc, or what T's assignment
-  /// throws), the exception passes on and the list is left as it was.
+  /// Appends a copy of data; returns the stored copy, or null, with the list
+  /// left as it was, when memory for the node or for the copy cannot be had.
+  /// Anything else that T's assignment throws passes on, the list again as
+  /// it was.
   T* addtail(const T& data) {
     COrvList* pLast = this;
     while (pLast->m_pNext) pLast = pLast->m_pNext;
-    return pLast->append(data);
+    try {
+      return pLast->append(data);
+    } catch (const std::bad_alloc&) {
+      return nullptr;
+    }
   }
 
   /// Deletes every element node; the head's own m_data is left alone.
