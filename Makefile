@@ -5,9 +5,11 @@ BUILD ?= build
 BENCH_BUILD ?= build-release
 JOBS  ?= $(shell nproc)
 # The static release build: `make static` gives $(STATIC)/quillon and its
-# tarball. `make package` gives the Debian package of the ordinary,
-# dynamically linked program in $(PACKAGE).
+# tarball (scripts/build-static.sh); PGO=OFF builds it without
+# profile-guided optimisation. `make package` gives the Debian package of
+# the ordinary, dynamically linked program in $(PACKAGE).
 STATIC  ?= build-static
+PGO     ?= ON
 PACKAGE ?= build-package
 # WERROR=ON turns compiler warnings in quillon's own code into errors (CI).
 WERROR ?= OFF
@@ -94,10 +96,8 @@ bench:
 
 static:
 	@scripts/install-deps.sh static
-	scripts/build-static-deps.sh $(STATIC)/deps
-	cmake -S . -B $(STATIC) -DQUILLON_STATIC=ON -DQUILLON_BUILD_TESTS=OFF -DQUILLON_BUILD_BENCH=OFF \
+	PGO=$(PGO) JOBS=$(JOBS) scripts/build-static.sh $(STATIC) \
 	  -DCMAKE_BUILD_TYPE=Release -DQUILLON_WERROR=$(WERROR)
-	cmake --build $(STATIC) -j $(JOBS) --target quillon quillon-plain quillon_tarball
 	@echo "static executable: $(STATIC)/quillon"
 	@echo "with its manual page, README.md and licences: $$(ls $(STATIC)/quillon-*.tar.gz)"
 

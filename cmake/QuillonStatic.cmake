@@ -14,7 +14,18 @@ if(NOT EXISTS "${QUILLON_STATIC_DEPS}/lib/libxslt.a")
     "scripts/build-static-deps.sh ${QUILLON_STATIC_DEPS} first (`make static` does)")
 endif()
 
-# Static archives only, and ours before the machine's.
+# Static archives only, and ours before the machine's. A build folder that
+# linked another prefix before (`make static PGO=OFF` after a build with the
+# profile) looks its libraries up again.
+foreach(found IN ITEMS LIBXML2_INCLUDE_DIR LIBXML2_LIBRARY LIBXSLT_INCLUDE_DIR LIBXSLT_LIBRARY
+                       LIBXSLT_EXSLT_INCLUDE_DIR LIBXSLT_EXSLT_LIBRARY)
+  if(DEFINED CACHE{${found}})
+    cmake_path(IS_PREFIX QUILLON_STATIC_DEPS "$CACHE{${found}}" ours)
+    if(NOT ours)
+      unset(${found} CACHE)
+    endif()
+  endif()
+endforeach()
 set(CMAKE_FIND_LIBRARY_SUFFIXES .a)
 list(PREPEND CMAKE_PREFIX_PATH "${QUILLON_STATIC_DEPS}")
 set(ENV{PKG_CONFIG_PATH} "${QUILLON_STATIC_DEPS}/lib/pkgconfig")
@@ -68,24 +79,29 @@ if(QUILLON_LTO)
   set(CMAKE_CXX_COMPILE_OPTIONS_IPO -flto=auto -ffat-lto-objects)
 endif()
 
+# Profile-guided optimisation (scripts/build-static.sh makes the profile).
+# QUILLON_PROFILE_GENERATE=DIR builds a program with counters, which it adds
+# to DIR when it ends; QUILLON_PROFILE_USE=DIR compiles with the profile in
+# DIR, and parts that the profile never saw run are optimised as without
+# one. A profile is found by the object's path below the build folder, so
+# that one build folder's counters serve another. Every target of the
+# folder takes the flags: in the static build that is the program alone.
+set(QUILLON_PROFILE_GENERATE "" CACHE PATH "Build with counters that the program writes here")
+set(QUILLON_PROFILE_USE "" CACHE PATH "Compile with the profile in this folder")
+if(QUILLON_PROFILE_GENERATE)
+  add_compile_options(-fprofile-generate=${QUILLON_PROFILE_GENERATE} -fprofile-update=single
+    -fprofile-prefix-path=${CMAKE_BINARY_DIR})
+  add_link_options(-fprofile-generate=${QUILLON_PROFILE_GENERATE})
+elseif(QUILLON_PROFILE_USE)
+  # A source without counts (an object the counting program did not link)
+  # is worth a warning, not a failed build.
+  add_compile_options(-fprofile-use=${QUILLON_PROFILE_USE} -fprofile-partial-training
+    -fprofile-prefix-path=${CMAKE_BINARY_DIR} -Wno-error=missing-profile)
+  add_link_options(-fprofile-use=${QUILLON_PROFILE_USE} -fprofile-partial-training)
+endif()
+
 # quillon_link_static(<target>): links the executable <target> statically.
-# A twin, <target>-plain, is the same program without what only speeds it
-# up: on the C library's allocator and without link-time optimisation. A
-# test compares the two on many transformations.
 function(quillon_link_static target)
-  get_target_property(sources ${target} SOURCES)
-  get_target_property(libraries ${target} LINK_LIBRARIES)
-  get_target_property(folder ${target} RUNTIME_OUTPUT_DIRECTORY)
-  add_executable(${target}-plain EXCLUDE_FROM_ALL ${sources})
-  target_link_libraries(${target}-plain PRIVATE ${libraries})
-  # Compiled as the program is, including what is set after this call.
-  foreach(property COMPILE_DEFINITIONS COMPILE_OPTIONS INCLUDE_DIRECTORIES)
-    set_property(TARGET ${target}-plain APPEND PROPERTY ${property}
-      "$<TARGET_PROPERTY:${target},${property}>")
-  endforeach()
-  target_link_options(${target}-plain PRIVATE -static)
-  set_target_properties(${target}-plain PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${folder}"
-    INTERPROCEDURAL_OPTIMIZATION OFF)
   # An object, unlike an archive member, is always linked: its malloc and
   # free come before the C library's.
   if(QUILLON_MIMALLOC)

@@ -18,14 +18,49 @@
 # The machine's package lists hold binary packages only, so the script writes
 # its own deb-src sources into a private folder, derived from the machine's
 # apt sources, and runs apt with that folder alone. Nothing outside PREFIX is
-# changed. A finished build is kept: a second run with the same versions and
-# the same script returns at once.
+# changed. A finished build is kept: a second run with the same versions,
+# the same script, patches and options returns at once.
+#
+#   scripts/build-static-deps.sh [--profile-generate DIR | --profile-use DIR] [PREFIX]
+#
+# The two options serve profile-guided optimisation (scripts/build-static.sh):
+# --profile-generate compiles the libraries with counters, which a program
+# linked with them adds to DIR when it ends; --profile-use compiles them with
+# the profile in DIR. A profile is found by the object's path below PREFIX, so
+# one made in one prefix serves another.
 set -euo pipefail
 
+profile_mode=""
+case ${1:-} in
+  --profile-generate|--profile-use)
+    profile_mode=${1#--profile-}
+    profile_dir=$(realpath -m "${2:?$1 needs a folder}")
+    shift 2
+    ;;
+esac
 prefix=$(mkdir -p "${1:-build-static/deps}" && cd "${1:-build-static/deps}" && pwd)
 work="$prefix/work"
 aptdir="$work/apt"
 jobs=$(nproc 2>/dev/null || echo 2)
+
+# The static program is optimised as a whole: -O3 rather than Debian's -O2,
+# and objects that carry GCC's intermediate code, so that the final link can
+# optimise across libxml2, libxslt and quillon (QUILLON_LTO in CMake). They
+# are fat objects: a link without LTO uses their ordinary code. The counting
+# build needs no LTO: the counters are placed before it would act. The
+# profile's warnings stay out of configure's checks, which could take them
+# for a missing feature.
+case $profile_mode in
+  generate) profile_cflags="-fprofile-generate=$profile_dir -fprofile-update=single" ;;
+  use) profile_cflags="-fprofile-use=$profile_dir -fprofile-partial-training -Wno-missing-profile" ;;
+  *) profile_cflags="" ;;
+esac
+[ -z "$profile_mode" ] || profile_cflags="$profile_cflags -fprofile-prefix-path=$prefix"
+if [ "$profile_mode" = generate ]; then
+  opt_cflags="-O3 $profile_cflags"
+else
+  opt_cflags="-O3 -flto=auto -ffat-lto-objects $profile_cflags"
+fi
 
 version_of() { dpkg-query -W -f='${Version}' "$1" 2>/dev/null || true; }
 xml2_version=$(version_of libxml2-dev)
@@ -33,6 +68,7 @@ xslt_version=$(version_of libxslt1-dev)
 
 # What a finished build depends on: the wanted versions and this script.
 stamp_text="libxml2 ${xml2_version:-newest} libxslt ${xslt_version:-newest} $(sha256sum "$0" | cut -d' ' -f1)"
+stamp_text="$stamp_text flags $opt_cflags"
 patches=$(cd "$(dirname "$0")/../patches" && pwd)
 stamp_text="$stamp_text patches $(cat "$patches"/*.patch | sha256sum | cut -d' ' -f1)"
 stamp="$prefix/.built"
@@ -146,12 +182,7 @@ apt_source() {
   (cd "$work/src" && apt-get -qq "${apt_opts[@]}" source --download-only "$1")
 }
 
-# The static program is optimised as a whole: -O3 rather than Debian's -O2,
-# and objects that carry GCC's intermediate code, so that the final link can
-# optimise across libxml2, libxslt and quillon (QUILLON_LTO in CMake). They
-# are fat objects: a link without LTO uses their ordinary code. The archives
-# need GCC's ar wrappers to index such objects.
-opt_cflags="-O3 -flto=auto -ffat-lto-objects"
+# The archives need GCC's ar wrappers to index objects for LTO.
 export AR=gcc-ar RANLIB=gcc-ranlib NM=gcc-nm
 
 # apply_ours PACKAGE: our patches for PACKAGE (patches/PACKAGE-*.patch, one
@@ -211,9 +242,11 @@ step "libxslt: install copyright" install -D -m 644 debian/copyright "$prefix/sh
 # of ours pins it).
 fetch_source mimalloc "$(apt-cache policy libmimalloc-dev 2>/dev/null | sed -n 's/^ *Candidate: //p')"
 cd "$work/src/mimalloc"
-# shellcheck disable=SC2046 # the flags are words
+# Compiled in its source folder, as the libraries are, for the profile's sake.
+# shellcheck disable=SC2046,SC2086 # the flags are words
 step "mimalloc: compile" ${CC:-cc} $(DEB_CFLAGS_MAINT_STRIP=-g dpkg-buildflags --get CFLAGS) -O3 -DNDEBUG \
-  -DMI_MALLOC_OVERRIDE -Iinclude -c src/static.c -o "$prefix/lib/mimalloc.o"
+  $profile_cflags -DMI_MALLOC_OVERRIDE -Iinclude -c src/static.c -o mimalloc.o
+step "mimalloc: install" install -m 644 mimalloc.o "$prefix/lib/mimalloc.o"
 step "mimalloc: install copyright" install -D -m 644 debian/copyright "$prefix/share/doc/mimalloc/copyright"
 cd "$prefix"
 
