@@ -7,8 +7,9 @@
 #   tests/lever_diff.sh <quillon> <OFF_VARIABLE> corpus <libxslt tests folder>
 #
 # OFF_VARIABLE may instead be =<other quillon>, a build without the speed-up
-# (the static program's allocator is chosen when it is linked); the test is
-# skipped (77) when either program is missing.
+# (the static program's allocator, link-time and profile-guided optimisation
+# are chosen when it is built); the test is skipped (77) when either program
+# is missing.
 # "workloads": the benchmark's stylesheets on small generated documents, and
 # the cases in tests/data/levers/ (each X.xsl with its X.xml).
 # "corpus": libxslt's own test stylesheets from its Debian source package
