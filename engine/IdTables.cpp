@@ -2,6 +2,7 @@
 
 #include "Levers.h"
 
+#include <libxml/SAX2.h>
 #include <libxml/hash.h>
 #include <libxml/tree.h>
 
@@ -15,22 +16,41 @@ constexpr int kInitialIdBuckets = 16;
 
 xmlRegisterNodeFunc s_pfnPrevious = nullptr;
 
+// A table made without the document's dictionary keeps its own keys, and
+// xmlAddID uses a table that is already there. Without memory the table
+// stays absent and libxml2 makes its usual one later.
+void GivePlainIdTable(xmlDoc* pDoc) {
+  if (pDoc->ids == nullptr) pDoc->ids = xmlHashCreate(kInitialIdBuckets);
+}
+
 void GiveDocumentPlainIdTable(xmlNode* pNode) {
-  if (pNode->type == XML_DOCUMENT_NODE || pNode->type == XML_HTML_DOCUMENT_NODE) {
-    xmlDoc* pDoc = reinterpret_cast<xmlDoc*>(pNode);
-    // Made before the document gets its dictionary, so the table has none;
-    // xmlAddID uses a table that is already there. Without memory the
-    // table stays absent and libxml2 makes its usual one later.
-    if (pDoc->ids == nullptr) pDoc->ids = xmlHashCreate(kInitialIdBuckets);
-  }
+  if (pNode->type == XML_DOCUMENT_NODE || pNode->type == XML_HTML_DOCUMENT_NODE)
+    GivePlainIdTable(reinterpret_cast<xmlDoc*>(pNode));
   if (s_pfnPrevious) s_pfnPrevious(pNode);
+}
+
+// The parser's own start of the document, then the table, before the
+// first element can add an ID.
+void StartDocumentWithPlainIdTable(void* pContext) {
+  xmlSAX2StartDocument(pContext);
+  xmlParserCtxt* pParser = static_cast<xmlParserCtxt*>(pContext);
+  if (pParser->myDoc) GivePlainIdTable(pParser->myDoc);
 }
 
 }  // namespace
 
-PlainIdTables::PlainIdTables() {
+bool PlainIdTablesEnabled() {
   static const bool bEnabled = LeverEnabled("QUILLON_NO_PLAIN_IDS");
-  if (!bEnabled) return;
+  return bEnabled;
+}
+
+void UsePlainIdTable(xmlParserCtxt* pParser) {
+  if (PlainIdTablesEnabled() && pParser && pParser->sax)
+    pParser->sax->startDocument = StartDocumentWithPlainIdTable;
+}
+
+PlainIdTables::PlainIdTables() {
+  if (!PlainIdTablesEnabled()) return;
   m_pfnPrevious = xmlRegisterNodeDefault(GiveDocumentPlainIdTable);
   s_pfnPrevious = m_pfnPrevious;
   m_bInstalled = true;

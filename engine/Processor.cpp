@@ -57,6 +57,7 @@ XmlPtr<xmlDoc> ReadInto(xmlDict* pDict, const char* pszPath, RunObserver& observ
     pParser->dict = pDict;
     xmlDictReference(pDict);
   }
+  UsePlainIdTable(pParser.get());
   return ReadDocumentFile(pParser.get(), pszPath, kParseOptions, &observer, error);
 }
 
@@ -132,7 +133,6 @@ void Processor::Release() {
 RunResult Processor::Run(const char* pszStylesheet, const char* pszInput, const char* pszOutput,
                          RunObserver* pObserver) {
   Release();
-  const PlainIdTables idTables;
   QuietObserver quiet;
   RunObserver& observer = pObserver ? *pObserver : quiet;
   // Any allocation that failed in the libraries may have cost the result a
@@ -181,6 +181,7 @@ RunResult Processor::Run(const char* pszStylesheet, const char* pszInput, const 
   SideDocuments sideDocuments(pszOutput, pszInput, pszStylesheet);
   observer.OnPhase(RunPhase::kTransform);
   {
+    const PlainIdTables idTables;
     XmlPtr<xsltTransformContext> pContext(xsltNewTransformContext(m_pStyle.get(), m_pInput.get()));
     if (!pContext) return Ended(RunStatus::kTransformFailed);
     xsltSetCtxtParseOptions(pContext.get(), kParseOptions);
