@@ -6,8 +6,10 @@
 // dictionary stops adding buckets at 4608, so a page with a million ids
 // turns every later name lookup of the run into a walk along a chain of
 // hundreds of entries: the transformation grows with the square of the rows.
-// A table without a dictionary hashes and copies its keys itself and grows
-// as it fills; the documents and the output are the same.
+// A table without a dictionary hashes and copies its keys itself. libxml2
+// also stops growing hash tables at 8192 buckets here, so past 65536 IDs we
+// move a document's IDs into a table with a bucket per ID, again each time
+// the count has grown fourfold. The documents and the output are the same.
 #ifndef QUILLON_ENGINE_IDTABLES_H
 #define QUILLON_ENGINE_IDTABLES_H
 
@@ -21,9 +23,13 @@ namespace quillon {
 bool PlainIdTablesEnabled();
 
 // Makes the document that parser (a new one, with libxml2's own SAX
-// handlers) is about to read get an ID table of its own, when plain tables
-// are on.
+// handlers) is about to read get an ID table of its own, kept growing as
+// the guard below keeps the others, when plain tables are on.
 void UsePlainIdTable(xmlParserCtxt* pParser);
+
+// Forgets what was noted about the document's ID table, for a document that
+// is freed while no guard lives.
+void ForgetIdTable(const xmlDoc* pDoc);
 
 // While a guard lives, every document that libxml2 or libxslt creates
 // (documents from document(), the result, result tree fragments) gets an ID
@@ -41,6 +47,7 @@ class PlainIdTables {
  private:
   bool m_bInstalled = false;
   xmlRegisterNodeFunc m_pfnPrevious = nullptr;
+  xmlDeregisterNodeFunc m_pfnPreviousDeregister = nullptr;
 };
 
 }  // namespace quillon

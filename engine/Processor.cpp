@@ -124,6 +124,8 @@ bool SaveResult(int nFd, xmlDoc* pResult, xsltStylesheet* pStyle, RunObserver& o
 }  // namespace
 
 void Processor::Release() {
+  ForgetIdTable(m_pResult.get());
+  ForgetIdTable(m_pInput.get());
   m_pResult.reset();
   m_pInput.reset();
   m_pStyle.reset();
