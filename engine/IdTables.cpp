@@ -6,6 +6,7 @@
 #include <libxml/hash.h>
 #include <libxml/tree.h>
 
+#include <new>
 #include <unordered_map>
 
 namespace quillon {
@@ -29,10 +30,15 @@ xmlRegisterNodeFunc s_pfnPrevious = nullptr;
 xmlDeregisterNodeFunc s_pfnPreviousDeregister = nullptr;
 
 // Bucket counts of the tables we rebuilt; every other table is libxml2's to
-// grow. Entries go when their document is freed.
-std::unordered_map<const xmlHashTable*, int>& RebuiltTables() {
-  static auto* pTables = new std::unordered_map<const xmlHashTable*, int>;
-  return *pTables;
+// grow. Entries go when their document is freed. Made at the first rebuild:
+// the hooks and the freeing of documents run inside libxml2 and at the end
+// of a run, where a failed allocation could only abort or fail a run whose
+// output is already in place, so only a rebuild allocates.
+std::unordered_map<const xmlHashTable*, int>* s_pRebuiltTables = nullptr;
+
+void ForgetTable(const void* pTable) {
+  if (s_pRebuiltTables && pTable)
+    s_pRebuiltTables->erase(static_cast<const xmlHashTable*>(pTable));
 }
 
 void MoveId(void* pPayload, void* pTarget, const xmlChar* pszValue) {
@@ -55,11 +61,17 @@ void RebuildIdTable(xmlDoc* pDoc, int nIds) {
     xmlHashFree(pNew, nullptr);
     return;
   }
-  auto& tables = RebuiltTables();
-  tables.erase(pOld);
+  try {
+    if (!s_pRebuiltTables) s_pRebuiltTables = new std::unordered_map<const xmlHashTable*, int>;
+    (*s_pRebuiltTables)[pNew] = nBuckets;
+  } catch (const std::bad_alloc&) {
+    // Called from libxml2's C code, which no exception may cross.
+    xmlHashFree(pNew, nullptr);
+    return;
+  }
+  ForgetTable(pOld);
   xmlHashFree(pOld, nullptr);  // the records now belong to pNew
   pDoc->ids = pNew;
-  tables[pNew] = nBuckets;
 }
 
 void KeepIdChainsShort(xmlDoc* pDoc) {
@@ -67,9 +79,11 @@ void KeepIdChainsShort(xmlDoc* pDoc) {
   if (pTable == nullptr) return;
   const int nIds = xmlHashSize(const_cast<xmlHashTable*>(pTable));
   if (nIds < kTakeOverAt) return;
-  const auto& tables = RebuiltTables();
-  const auto it = tables.find(pTable);
-  if (it == tables.end() || nIds >= kMaxLoad * it->second) RebuildIdTable(pDoc, nIds);
+  if (s_pRebuiltTables) {
+    const auto it = s_pRebuiltTables->find(pTable);
+    if (it != s_pRebuiltTables->end() && nIds < kMaxLoad * it->second) return;
+  }
+  RebuildIdTable(pDoc, nIds);
 }
 
 // A table made without the document's dictionary keeps its own keys, and
@@ -92,10 +106,8 @@ void OnNodeCreated(xmlNode* pNode) {
 }
 
 void OnNodeFreed(xmlNode* pNode) {
-  if (pNode->type == XML_DOCUMENT_NODE || pNode->type == XML_HTML_DOCUMENT_NODE) {
-    const void* pTable = reinterpret_cast<xmlDoc*>(pNode)->ids;
-    if (pTable != nullptr) RebuiltTables().erase(static_cast<const xmlHashTable*>(pTable));
-  }
+  if (pNode->type == XML_DOCUMENT_NODE || pNode->type == XML_HTML_DOCUMENT_NODE)
+    ForgetTable(reinterpret_cast<xmlDoc*>(pNode)->ids);
   if (s_pfnPreviousDeregister) s_pfnPreviousDeregister(pNode);
 }
 
@@ -128,7 +140,7 @@ bool PlainIdTablesEnabled() {
 }
 
 void ForgetIdTable(const xmlDoc* pDoc) {
-  if (pDoc && pDoc->ids) RebuiltTables().erase(static_cast<const xmlHashTable*>(pDoc->ids));
+  if (pDoc) ForgetTable(pDoc->ids);
 }
 
 void UsePlainIdTable(xmlParserCtxt* pParser) {
