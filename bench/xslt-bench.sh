@@ -72,8 +72,11 @@ python3 "$root/bench/gen_workloads.py" "$scratch" "${gen_args[@]}" --book-mb "$b
 # name, stylesheet, document, rounds, runs per round and program, warm-up
 # runs before the first round.
 # The machine may be shared: more rounds where runs are short. A big
-# workload runs once more, unmeasured, for its peak memory and output first,
-# which also warms the file cache; the peers' slowest runs take minutes.
+# workload has no warm-up: the run for peak memory and output warms the file
+# cache. There xsltproc, whose runs take minutes to most of an hour, is timed
+# by that one run alone, and REUSE_REFERENCE=1 keeps its output and report
+# from an earlier run on the same files (the other programs still run in
+# rotating rounds).
 big() { echo "2|1|0"; }
 mid() { echo "3|1|1"; }
 small() { if [ "$quick" = 1 ]; then echo "3|1|1"; else echo "5|3|1"; fi; }
@@ -119,8 +122,18 @@ for w in "${workloads[@]}"; do
   echo "== $name: checking outputs and peak memory"
   commands=()
   x_out="$scratch/$name.p0.html"
+  once=0; [ "$warmup" = 0 ] && once=1
+  rm -f "$scratch/$name.p0.once"
   for i in "${!programs[@]}"; do
     out="$scratch/$name.p$i.html"
+    if [ "$i" = 0 ] && [ "$once" = 1 ]; then
+      touch "$scratch/$name.p0.once"
+      if [ "${REUSE_REFERENCE:-0}" = 1 ] && [ "$out" -nt "$xml" ] && [ "$out" -nt "$xsl" ] &&
+         [ -f "$scratch/$name.p0.time" ]; then
+        echo "   xsltproc's output and time kept from an earlier run"
+        continue
+      fi
+    fi
     rm -f "$out" "$scratch/$name.p$i.time"
     # shellcheck disable=SC2046 # the command is words
     if ! /usr/bin/time -v -o "$scratch/$name.p$i.time.tmp" $(command_for "$i" "$xsl" "$xml" "$out") \
@@ -137,6 +150,7 @@ for w in "${workloads[@]}"; do
       cmp "$out" "$x_out" >&2 || true
       exit 1
     fi
+    [ "$i" = 0 ] && [ "$once" = 1 ] && continue
     commands+=("$(command_for "$i" "$xsl" "$xml" "$scratch/$name.p$i.run.html")")
   done
   echo "   quillon's outputs byte-identical to xsltproc's ($(stat -c %s "$x_out") bytes); timing $rounds rounds of $runs"
