@@ -9,7 +9,8 @@ Each --program is one program, in the order xslt-bench.sh numbered them
 workload); the first, xsltproc, is the one ratios are to. NAME JSONS come in
 pairs: a workload's name and its comma-separated hyperfine exports. A run
 belongs to the program whose path its command starts with. A program with a
-NAME.p<i>.once file beside its report was timed by that report's one run.
+NAME.p<i>.once file beside its report (a run too slow to repeat) was timed
+by that report's one run.
 """
 import argparse
 import json
@@ -117,8 +118,9 @@ def main():
         "system time; peak memory is the maximum resident set size of one run "
         "under `/usr/bin/time -v`. Ratios are to xsltproc. Every output of "
         "quillon was byte-identical to xsltproc's; a program missing from a "
-        "workload could not run it. On the large workloads xsltproc, which "
-        "needs minutes there, is timed by its one run under `/usr/bin/time -v`.",
+        "workload could not run it. On the large workloads a program whose run "
+        "took more than two minutes is timed by that one run under "
+        "`/usr/bin/time -v` (1 run).",
         "",
         "| workload | program | runs | median wall | ratio | CPU time ratio "
         "| peak memory | ratio |",

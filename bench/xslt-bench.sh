@@ -73,11 +73,13 @@ python3 "$root/bench/gen_workloads.py" "$scratch" "${gen_args[@]}" --book-mb "$b
 # runs before the first round.
 # The machine may be shared: more rounds where runs are short. A big
 # workload has no warm-up: the run for peak memory and output warms the file
-# cache. There xsltproc, whose runs take minutes to most of an hour, is timed
-# by that one run alone, and REUSE_REFERENCE=1 keeps its output and report
-# from an earlier run on the same files (the other programs still run in
-# rotating rounds).
+# cache. There a program whose run took more than SLOW_SECONDS (default 120;
+# xsltproc and Xalan-C take minutes to most of an hour on the large grouping
+# catalog) is timed by that one run alone, and with REUSE_SLOW=1 such a
+# peer's output and report are kept from an earlier run on the same files.
+# quillon always runs.
 big() { echo "2|1|0"; }
+slow_seconds=${SLOW_SECONDS:-120}
 mid() { echo "3|1|1"; }
 small() { if [ "$quick" = 1 ]; then echo "3|1|1"; else echo "5|3|1"; fi; }
 workloads=("tiny|$root/bench/tiny.xsl|$scratch/tiny.xml|$(small)")
@@ -122,19 +124,16 @@ for w in "${workloads[@]}"; do
   echo "== $name: checking outputs and peak memory"
   commands=()
   x_out="$scratch/$name.p0.html"
-  once=0; [ "$warmup" = 0 ] && once=1
-  rm -f "$scratch/$name.p0.once"
   for i in "${!programs[@]}"; do
     out="$scratch/$name.p$i.html"
-    if [ "$i" = 0 ] && [ "$once" = 1 ]; then
-      touch "$scratch/$name.p0.once"
-      if [ "${REUSE_REFERENCE:-0}" = 1 ] && [ "$out" -nt "$xml" ] && [ "$out" -nt "$xsl" ] &&
-         [ -f "$scratch/$name.p0.time" ]; then
-        echo "   xsltproc's output and time kept from an earlier run"
-        continue
-      fi
+    once="$scratch/$name.p$i.once"
+    if [ "$warmup" = 0 ] && [ "${REUSE_SLOW:-0}" = 1 ] && { [ "$i" = 0 ] || [ "$i" -gt "$n_quillon" ]; } &&
+       [ -f "$once" ] && [ -f "$scratch/$name.p$i.time" ] && [ "$out" -nt "$xml" ] && [ "$out" -nt "$xsl" ]; then
+      echo "   ${programs[$i]%%|*}: output and time kept from an earlier run"
+      continue
     fi
-    rm -f "$out" "$scratch/$name.p$i.time"
+    rm -f "$out" "$once" "$scratch/$name.p$i.time"
+    started=$(date +%s)
     # shellcheck disable=SC2046 # the command is words
     if ! /usr/bin/time -v -o "$scratch/$name.p$i.time.tmp" $(command_for "$i" "$xsl" "$xml" "$out") \
          >"$scratch/$name.p$i.log" 2>&1 || [ ! -f "$out" ]; then
@@ -150,7 +149,9 @@ for w in "${workloads[@]}"; do
       cmp "$out" "$x_out" >&2 || true
       exit 1
     fi
-    [ "$i" = 0 ] && [ "$once" = 1 ] && continue
+    if [ "$warmup" = 0 ] && [ $(($(date +%s) - started)) -gt "$slow_seconds" ]; then
+      touch "$once"; continue
+    fi
     commands+=("$(command_for "$i" "$xsl" "$xml" "$scratch/$name.p$i.run.html")")
   done
   echo "   quillon's outputs byte-identical to xsltproc's ($(stat -c %s "$x_out") bytes); timing $rounds rounds of $runs"
