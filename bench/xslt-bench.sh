@@ -11,10 +11,12 @@
 #
 # Environment: SCRATCH (workload and output folder, default build/bench-xslt),
 # RESULTS (where results.md and results.png go, default bench/),
-# BENCH_QUICK=1 (only the small workloads, fewer rounds: a couple of
-# minutes), CATALOG_MB (catalog sizes in MB, default "10 100"; "10" when
-# quick), BOOK_MB (default 3), XSLTMARK (libxslt's XSLTMark folder, default
-# the one `make static` unpacks; its cases are left out when absent).
+# BENCH_QUICK=1 (only the small cases: the tiny page, 1 MB catalogs, 10,000
+# records and rows, XSLTMark; three runs each; under two minutes),
+# BENCH_ONLY (names of the workloads to run, e.g. "table-1m sort-1m"; all
+# when empty), CATALOG_MB (catalog sizes in MB, default "10 100"),
+# BOOK_MB (default 3), XSLTMARK (libxslt's XSLTMark folder, default the one
+# `make static` unpacks; its cases are left out when absent).
 #
 # For every workload each program first runs once under /usr/bin/time -v:
 # that gives its peak memory and its output; quillon's must be byte-identical
@@ -29,7 +31,8 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 scratch=${SCRATCH:-$root/build/bench-xslt}
 results=${RESULTS:-$root/bench}
 quick=${BENCH_QUICK:-0}
-if [ "$quick" = 1 ]; then catalogs=${CATALOG_MB:-10}; else catalogs=${CATALOG_MB:-10 100}; fi
+only=${BENCH_ONLY:-}
+if [ "$quick" = 1 ]; then catalogs=${CATALOG_MB:-1}; else catalogs=${CATALOG_MB:-10 100}; fi
 book_mb=${BOOK_MB:-3}
 xsltmark=${XSLTMARK:-$root/build-static/deps/work/src/libxslt/tests/XSLTMark}
 docbook=/usr/share/xml/docbook/stylesheet/docbook-xsl/html/docbook.xsl
@@ -59,27 +62,30 @@ mkdir -p "$scratch" "$results"
 gen_args=()
 for mb in $catalogs; do gen_args+=(--catalog-mb "$mb"); done
 if [ "$quick" = 1 ]; then
-  gen_args+=(--groups-mb 10 --records 100000 --table-rows 100000)
+  gen_args+=(--groups-mb 1 --records 10000 --table-rows 10000)
 else
   gen_args+=(--groups-mb 10 --groups-mb 100 --records 100000 --records 1000000 --table-rows 1000000)
 fi
 echo "generating workloads in $scratch"
 python3 "$root/bench/gen_workloads.py" "$scratch" "${gen_args[@]}" --book-mb "$book_mb"
 
-# name, stylesheet, document, rounds, runs per round and program.
-# The machine may be shared: more rounds where runs are short.
-big() { if [ "$quick" = 1 ]; then echo "2|1"; else echo "3|1"; fi; }
-mid() { if [ "$quick" = 1 ]; then echo "2|1"; else echo "5|2"; fi; }
-small() { if [ "$quick" = 1 ]; then echo "3|3"; else echo "10|10"; fi; }
+# name, stylesheet, document, rounds, runs per round and program, warm-up
+# runs before the first round.
+# The machine may be shared: more rounds where runs are short. A big
+# workload runs once more, unmeasured, for its peak memory and output first,
+# which also warms the file cache; the peers' slowest runs take minutes.
+big() { echo "2|1|0"; }
+mid() { echo "3|1|1"; }
+small() { if [ "$quick" = 1 ]; then echo "3|1|1"; else echo "5|3|1"; fi; }
 workloads=("tiny|$root/bench/tiny.xsl|$scratch/tiny.xml|$(small)")
 for mb in $catalogs; do
-  if [ "$mb" -ge 50 ]; then r=$(big); else r=$(mid); fi
+  if [ "$mb" -ge 50 ]; then r=$(big); elif [ "$mb" -ge 5 ]; then r=$(mid); else r=$(small); fi
   workloads+=("catalog-${mb}mb|$root/bench/catalog.xsl|$scratch/catalog-${mb}mb.xml|$r")
 done
 if [ "$quick" = 1 ]; then
-  workloads+=("catalog-groups-10mb|$root/bench/catalog.xsl|$scratch/catalog-groups-10mb.xml|$(mid)"
-              "sort-100k|$root/bench/sort.xsl|$scratch/sort-100000.xml|$(mid)"
-              "table-100k|$root/bench/table.xsl|$scratch/table-100000.xml|$(mid)")
+  workloads+=("catalog-groups-1mb|$root/bench/catalog.xsl|$scratch/catalog-groups-1mb.xml|$(small)"
+              "sort-10k|$root/bench/sort.xsl|$scratch/sort-10000.xml|$(small)"
+              "table-10k|$root/bench/table.xsl|$scratch/table-10000.xml|$(small)")
 else
   workloads+=("docbook-${book_mb}mb|$docbook|$scratch/book.xml|$(mid)"
               "catalog-groups-10mb|$root/bench/catalog.xsl|$scratch/catalog-groups-10mb.xml|$(mid)"
@@ -108,7 +114,8 @@ command_for() {  # command_for <program index> <xsl> <xml> <out>
 
 summary_args=()
 for w in "${workloads[@]}"; do
-  IFS='|' read -r name xsl xml rounds runs <<<"$w"
+  IFS='|' read -r name xsl xml rounds runs warmup <<<"$w"
+  if [ -n "$only" ] && [[ " $only " != *" $name "* ]]; then continue; fi
   echo "== $name: checking outputs and peak memory"
   commands=()
   x_out="$scratch/$name.p0.html"
@@ -141,7 +148,7 @@ for w in "${workloads[@]}"; do
     ordered=()
     for ((k = 0; k < n; k++)); do ordered+=("${commands[$(((r + k) % n))]}"); done
     # hyperfine's warnings about outliers go to the log with its report
-    hyperfine -N --style basic --warmup $((r == 0 ? 1 : 0)) --runs "$runs" \
+    hyperfine -N --style basic --warmup $((r == 0 ? warmup : 0)) --runs "$runs" \
       --export-json "$json" "${ordered[@]}" >>"$scratch/hyperfine.log" 2>&1
     jsons+=("$json")
   done

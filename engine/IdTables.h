@@ -6,8 +6,10 @@
 // dictionary stops adding buckets at 4608, so a page with a million ids
 // turns every later name lookup of the run into a walk along a chain of
 // hundreds of entries: the transformation grows with the square of the rows.
-// A table without a dictionary hashes and copies its keys itself and grows
-// as it fills; the documents and the output are the same.
+// A table without a dictionary hashes and copies its keys itself. libxml2
+// also stops growing hash tables at 8192 buckets here, so past 65536 IDs we
+// move a document's IDs into a table with a bucket per ID, again each time
+// the count has grown fourfold. The documents and the output are the same.
 #ifndef QUILLON_ENGINE_IDTABLES_H
 #define QUILLON_ENGINE_IDTABLES_H
 
@@ -29,6 +31,7 @@ class PlainIdTables {
  private:
   bool m_bInstalled = false;
   xmlRegisterNodeFunc m_pfnPrevious = nullptr;
+  xmlDeregisterNodeFunc m_pfnPreviousDeregister = nullptr;
 };
 
 }  // namespace quillon

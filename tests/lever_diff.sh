@@ -50,12 +50,13 @@ case $mode in
   workloads)
     if ! command -v python3 >/dev/null; then echo "no python3 to generate the workloads: skipped"; exit 77; fi
     python3 "$where/bench/gen_workloads.py" "$work/docs" --catalog-mb 1 --book-mb 1 \
-      --groups-mb 1 --records 3000 --table-rows 5000 >/dev/null || exit 1
+      --groups-mb 1 --records 3000 --table-rows 90000 >/dev/null || exit 1
     cases+=("$where/bench/tiny.xsl|$work/docs/tiny.xml"
             "$where/bench/catalog.xsl|$work/docs/catalog-1mb.xml"
             "$where/bench/catalog.xsl|$work/docs/catalog-groups-1mb.xml"
             "$where/bench/sort.xsl|$work/docs/sort-3000.xml"
-            "$where/bench/table.xsl|$work/docs/table-5000.xml")
+            # Enough rows for the ID table to be rebuilt (past 65536 ids).
+            "$where/bench/table.xsl|$work/docs/table-90000.xml")
     docbook=/usr/share/xml/docbook/stylesheet/docbook-xsl/html/docbook.xsl
     [ -f "$docbook" ] && cases+=("$docbook|$work/docs/book.xml")
     add_pairs_in "$where/tests/data/levers"

@@ -1,0 +1,51 @@
+// IDs of a document with more of them than libxml2's own table growth
+// serves, with the tables taken over and rebuilt along the way.
+#include "IdTables.h"
+
+#include <libxml/HTMLtree.h>
+#include <libxml/tree.h>
+#include <libxml/valid.h>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct DocFree {
+  void operator()(xmlDoc* pDoc) const { xmlFreeDoc(pDoc); }
+};
+
+std::string IdOf(int i) { return "row-" + std::to_string(i); }
+const xmlChar* Text(const std::string& s) { return reinterpret_cast<const xmlChar*>(s.c_str()); }
+
+TEST(IdTablesTest, EveryIdIsFoundAfterTheTableIsRebuilt) {
+  const quillon::PlainIdTables guard;
+  // An HTML document, like a result with method="html": every `id`
+  // attribute is an ID. Enough of them for two rebuilds.
+  std::unique_ptr<xmlDoc, DocFree> pDoc(htmlNewDocNoDtD(nullptr, nullptr));
+  ASSERT_NE(pDoc, nullptr);
+  xmlNode* pRoot = xmlNewDocNode(pDoc.get(), nullptr, BAD_CAST "table", nullptr);
+  xmlDocSetRootElement(pDoc.get(), pRoot);
+  constexpr int kRows = 300000;
+  std::vector<xmlAttr*> attrs;
+  for (int i = 0; i < kRows; ++i) {
+    xmlNode* pRow = xmlNewChild(pRoot, nullptr, BAD_CAST "tr", nullptr);
+    attrs.push_back(xmlNewProp(pRow, BAD_CAST "id", Text(IdOf(i))));
+  }
+  // A second attribute with a value already taken is no ID of its own.
+  xmlNode* pLate = xmlNewChild(pRoot, nullptr, BAD_CAST "tr", nullptr);
+  xmlNewProp(pLate, BAD_CAST "id", Text(IdOf(7)));
+
+  for (int i = 0; i < kRows; ++i) ASSERT_EQ(xmlGetID(pDoc.get(), Text(IdOf(i))), attrs[i]) << i;
+  EXPECT_EQ(xmlGetID(pDoc.get(), BAD_CAST "row-absent"), nullptr);
+
+  // Removal finds the record in whichever table holds it now.
+  EXPECT_EQ(xmlRemoveID(pDoc.get(), attrs[12345]), 0);
+  EXPECT_EQ(xmlGetID(pDoc.get(), Text(IdOf(12345))), nullptr);
+  EXPECT_EQ(xmlGetID(pDoc.get(), Text(IdOf(12346))), attrs[12346]);
+}
+
+}  // namespace
