@@ -242,12 +242,12 @@ ExitStatus TransformOnThisThread() {
 }
 
 // Deep trees make the libraries recurse deeply, in the run and when its
-// documents are freed, so all of it happens on a thread with a large stack.
-// That thread is the first, and the only one, to call libxml2, which makes
-// it the library's main thread: its error handlers and other per-thread
-// settings then live in the library's own variables, not in per-thread
-// state that it would have to allocate (and whose failed allocation it
-// reports through that same state, recursing without end).
+// documents are freed, so all of it happens on a large stack, on one thread
+// (the process's own, or a new one in AddressSanitizer builds) that is the
+// first and only one to call libxml2 and so the library's main thread: its error handlers and other per-thread settings
+// then live in the library's own variables, not in per-thread state that it
+// would have to allocate (and whose failed allocation it reports through
+// that same state, recursing without end).
 ExitStatus Transform() {
   ExitStatus status = kExitFailed;
   quillon::RunOnLargeStack([&] { status = TransformOnThisThread(); });

@@ -4,7 +4,8 @@
     gen_workloads.py <folder> [--catalog-mb N ...] [--book-mb N]
 
 Every document is generated from a fixed seed, so two runs give the same
-bytes. Written: tiny.xml (a page of a few lines), catalog-<N>mb.xml for each
+bytes; a document that is already there with those bytes is left as it was,
+time stamp included. Written: tiny.xml (a page of a few lines), catalog-<N>mb.xml for each
 --catalog-mb (default 10 and 100), book.xml (a DocBook 4.5 book of about
 --book-mb megabytes, default 3). The DocBook book gives every element that a
 stylesheet could link to an id of its own, so no generated id (which depends
@@ -14,6 +15,8 @@ sort-<N>.xml (--records, for bench/sort.xsl) and table-<N>.xml
 (--table-rows, for bench/table.xsl).
 """
 import argparse
+import contextlib
+import filecmp
 import os
 import random
 
@@ -32,12 +35,25 @@ CATEGORY_NAMES = [
 COUNTRIES = ["DE", "FR", "IT", "NL", "SE", "PL", "ES", "DK", "FI", "AT"]
 
 
+@contextlib.contextmanager
+def output(path):
+    """A text file to write at path, put in place only if its bytes differ
+    from what is there (so outputs kept from an earlier run stay newer)."""
+    fresh = path + ".new"
+    with open(fresh, "w", encoding="utf-8") as f:
+        yield f
+    if os.path.exists(path) and filecmp.cmp(fresh, path, shallow=False):
+        os.remove(fresh)
+    else:
+        os.replace(fresh, path)
+
+
 def words(rng, lo, hi):
     return " ".join(rng.choice(WORDS) for _ in range(rng.randint(lo, hi)))
 
 
 def write_tiny(folder):
-    with open(os.path.join(folder, "tiny.xml"), "w", encoding="utf-8") as f:
+    with output(os.path.join(folder, "tiny.xml")) as f:
         f.write('<?xml version="1.0" encoding="UTF-8"?>\n'
                 '<page title="Opening hours">\n'
                 '  <day name="Monday" open="09:00" close="17:00"/>\n'
@@ -61,7 +77,7 @@ def write_products(path, megabytes, rng, categories, vendors, description):
     """Random products until the file holds the given size; description(rng)
     gives each one's description, already escaped."""
     target = megabytes * 1024 * 1024
-    with open(path, "w", encoding="utf-8") as f:
+    with output(path) as f:
         f.write(CATALOG_HEAD)
         written = len(CATALOG_HEAD)
         n = 0
@@ -105,7 +121,7 @@ def write_records(folder, count, seed):
     """sort-<count>.xml: records with a text key (a name) and a number key
     (a price, some of them not numbers), for bench/sort.xsl."""
     rng = random.Random(seed)
-    with open(os.path.join(folder, "sort-%d.xml" % count), "w", encoding="utf-8") as f:
+    with output(os.path.join(folder, "sort-%d.xml" % count)) as f:
         f.write('<?xml version="1.0" encoding="UTF-8"?>\n<records>\n')
         for i in range(count):
             price = ("%d.%02d" % (rng.randint(0, 9999), rng.randint(0, 99))
@@ -120,7 +136,7 @@ def write_table(folder, count, seed):
     for bench/table.xsl."""
     rng = random.Random(seed)
     cats = ["toys", "books", "garden", "tools", "music"]
-    with open(os.path.join(folder, "table-%d.xml" % count), "w", encoding="utf-8") as f:
+    with output(os.path.join(folder, "table-%d.xml" % count)) as f:
         f.write('<?xml version="1.0" encoding="UTF-8"?>\n<items>\n')
         for i in range(count):
             f.write('<item id="i%07d" cat="%s"><name>%s</name><price>%d.%02d</price>'
@@ -175,7 +191,7 @@ def write_book(folder, megabytes, seed):
         text = "".join(out)
         parts.append(text)
         size += len(text)
-    with open(path, "w", encoding="utf-8") as f:
+    with output(path) as f:
         f.write('<?xml version="1.0" encoding="UTF-8"?>\n'
                 '<book id="book" lang="en"><bookinfo><title>The Generated Handbook</title>'
                 '</bookinfo>\n')

@@ -8,7 +8,9 @@ Each --program is one program, in the order xslt-bench.sh numbered them
 (its peak memory is in NAME.p<i>.time; absent when it could not run that
 workload); the first, xsltproc, is the one ratios are to. NAME JSONS come in
 pairs: a workload's name and its comma-separated hyperfine exports. A run
-belongs to the program whose path its command starts with.
+belongs to the program whose path its command starts with. A program with a
+NAME.p<i>.once file beside its report (a run too slow to repeat) was timed
+by that report's one run.
 """
 import argparse
 import json
@@ -23,6 +25,19 @@ def peak_kb(path):
     with open(path) as f:
         m = re.search(r"Maximum resident set size \(kbytes\): (\d+)", f.read())
     return int(m.group(1))
+
+
+def timed_once(path):
+    """Wall and CPU seconds of the one run a /usr/bin/time -v report covers."""
+    with open(path) as f:
+        text = f.read()
+    clock = re.search(r"Elapsed \(wall clock\) time \(h:mm:ss or m:ss\): ([\d:.]+)", text).group(1)
+    wall = 0.0
+    for part in clock.split(":"):
+        wall = wall * 60 + float(part)
+    cpu = sum(float(re.search(r"%s time \(seconds\): ([\d.]+)" % kind, text).group(1))
+              for kind in ("User", "System"))
+    return wall, cpu
 
 
 def version(cmd):
@@ -62,7 +77,13 @@ def main():
         stats = {}
         for i, n in enumerate(names):
             report = "%s.p%d.time" % (name, i)
-            if not times[n] or not os.path.exists(os.path.join(args.scratch, report)):
+            if not os.path.exists(os.path.join(args.scratch, report)):
+                continue
+            if os.path.exists(os.path.join(args.scratch, "%s.p%d.once" % (name, i))):
+                # timed by its one run under /usr/bin/time -v
+                wall, seconds = timed_once(os.path.join(args.scratch, report))
+                times[n], cpu[n] = [wall], [(seconds, 1)]
+            if not times[n]:
                 continue
             stats[n] = {
                 "runs": len(times[n]),
@@ -97,7 +118,9 @@ def main():
         "system time; peak memory is the maximum resident set size of one run "
         "under `/usr/bin/time -v`. Ratios are to xsltproc. Every output of "
         "quillon was byte-identical to xsltproc's; a program missing from a "
-        "workload could not run it.",
+        "workload could not run it. On the large workloads a program whose run "
+        "took more than two minutes is timed by that one run under "
+        "`/usr/bin/time -v` (1 run).",
         "",
         "| workload | program | runs | median wall | ratio | CPU time ratio "
         "| peak memory | ratio |",

@@ -72,9 +72,14 @@ python3 "$root/bench/gen_workloads.py" "$scratch" "${gen_args[@]}" --book-mb "$b
 # name, stylesheet, document, rounds, runs per round and program, warm-up
 # runs before the first round.
 # The machine may be shared: more rounds where runs are short. A big
-# workload runs once more, unmeasured, for its peak memory and output first,
-# which also warms the file cache; the peers' slowest runs take minutes.
+# workload has no warm-up: the run for peak memory and output warms the file
+# cache. There a program whose run took more than SLOW_SECONDS (default 120;
+# xsltproc and Xalan-C take minutes to most of an hour on the large grouping
+# catalog) is timed by that one run alone, and with REUSE_SLOW=1 such a
+# peer's output and report are kept from an earlier run on the same files.
+# quillon always runs.
 big() { echo "2|1|0"; }
+slow_seconds=${SLOW_SECONDS:-120}
 mid() { echo "3|1|1"; }
 small() { if [ "$quick" = 1 ]; then echo "3|1|1"; else echo "5|3|1"; fi; }
 workloads=("tiny|$root/bench/tiny.xsl|$scratch/tiny.xml|$(small)")
@@ -121,7 +126,14 @@ for w in "${workloads[@]}"; do
   x_out="$scratch/$name.p0.html"
   for i in "${!programs[@]}"; do
     out="$scratch/$name.p$i.html"
-    rm -f "$out" "$scratch/$name.p$i.time"
+    once="$scratch/$name.p$i.once"
+    if [ "$warmup" = 0 ] && [ "${REUSE_SLOW:-0}" = 1 ] && { [ "$i" = 0 ] || [ "$i" -gt "$n_quillon" ]; } &&
+       [ -f "$once" ] && [ -f "$scratch/$name.p$i.time" ] && [ "$out" -nt "$xml" ] && [ "$out" -nt "$xsl" ]; then
+      echo "   ${programs[$i]%%|*}: output and time kept from an earlier run"
+      continue
+    fi
+    rm -f "$out" "$once" "$scratch/$name.p$i.time"
+    started=$(date +%s)
     # shellcheck disable=SC2046 # the command is words
     if ! /usr/bin/time -v -o "$scratch/$name.p$i.time.tmp" $(command_for "$i" "$xsl" "$xml" "$out") \
          >"$scratch/$name.p$i.log" 2>&1 || [ ! -f "$out" ]; then
@@ -136,6 +148,9 @@ for w in "${workloads[@]}"; do
       echo "FAIL: $name: the output of ${programs[$i]%%|*} differs from xsltproc's" >&2
       cmp "$out" "$x_out" >&2 || true
       exit 1
+    fi
+    if [ "$warmup" = 0 ] && [ $(($(date +%s) - started)) -gt "$slow_seconds" ]; then
+      touch "$once"; continue
     fi
     commands+=("$(command_for "$i" "$xsl" "$xml" "$scratch/$name.p$i.run.html")")
   done

@@ -2,9 +2,11 @@
 
 #include "Levers.h"
 
+#include <libxml/SAX2.h>
 #include <libxml/hash.h>
 #include <libxml/tree.h>
 
+#include <new>
 #include <unordered_map>
 
 namespace quillon {
@@ -28,10 +30,15 @@ xmlRegisterNodeFunc s_pfnPrevious = nullptr;
 xmlDeregisterNodeFunc s_pfnPreviousDeregister = nullptr;
 
 // Bucket counts of the tables we rebuilt; every other table is libxml2's to
-// grow. Entries go when their document is freed.
-std::unordered_map<const xmlHashTable*, int>& RebuiltTables() {
-  static auto* pTables = new std::unordered_map<const xmlHashTable*, int>;
-  return *pTables;
+// grow. Entries go when their document is freed. Made at the first rebuild:
+// the hooks and the freeing of documents run inside libxml2 and at the end
+// of a run, where a failed allocation could only abort or fail a run whose
+// output is already in place, so only a rebuild allocates.
+std::unordered_map<const xmlHashTable*, int>* s_pRebuiltTables = nullptr;
+
+void ForgetTable(const void* pTable) {
+  if (s_pRebuiltTables && pTable)
+    s_pRebuiltTables->erase(static_cast<const xmlHashTable*>(pTable));
 }
 
 void MoveId(void* pPayload, void* pTarget, const xmlChar* pszValue) {
@@ -54,11 +61,17 @@ void RebuildIdTable(xmlDoc* pDoc, int nIds) {
     xmlHashFree(pNew, nullptr);
     return;
   }
-  auto& tables = RebuiltTables();
-  tables.erase(pOld);
+  try {
+    if (!s_pRebuiltTables) s_pRebuiltTables = new std::unordered_map<const xmlHashTable*, int>;
+    (*s_pRebuiltTables)[pNew] = nBuckets;
+  } catch (const std::bad_alloc&) {
+    // Called from libxml2's C code, which no exception may cross.
+    xmlHashFree(pNew, nullptr);
+    return;
+  }
+  ForgetTable(pOld);
   xmlHashFree(pOld, nullptr);  // the records now belong to pNew
   pDoc->ids = pNew;
-  tables[pNew] = nBuckets;
 }
 
 void KeepIdChainsShort(xmlDoc* pDoc) {
@@ -66,18 +79,24 @@ void KeepIdChainsShort(xmlDoc* pDoc) {
   if (pTable == nullptr) return;
   const int nIds = xmlHashSize(const_cast<xmlHashTable*>(pTable));
   if (nIds < kTakeOverAt) return;
-  const auto& tables = RebuiltTables();
-  const auto it = tables.find(pTable);
-  if (it == tables.end() || nIds >= kMaxLoad * it->second) RebuildIdTable(pDoc, nIds);
+  if (s_pRebuiltTables) {
+    const auto it = s_pRebuiltTables->find(pTable);
+    if (it != s_pRebuiltTables->end() && nIds < kMaxLoad * it->second) return;
+  }
+  RebuildIdTable(pDoc, nIds);
+}
+
+// A table made without the document's dictionary keeps its own keys, and
+// xmlAddID uses a table that is already there. Without memory the table
+// stays absent and libxml2 makes its usual one later.
+void GivePlainIdTable(xmlDoc* pDoc) {
+  if (pDoc->ids == nullptr) pDoc->ids = xmlHashCreate(kInitialIdBuckets);
 }
 
 void OnNodeCreated(xmlNode* pNode) {
   if (pNode->type == XML_DOCUMENT_NODE || pNode->type == XML_HTML_DOCUMENT_NODE) {
-    xmlDoc* pDoc = reinterpret_cast<xmlDoc*>(pNode);
-    // Made before the document gets its dictionary, so the table has none;
-    // xmlAddID uses a table that is already there. Without memory the
-    // table stays absent and libxml2 makes its usual one later.
-    if (pDoc->ids == nullptr) pDoc->ids = xmlHashCreate(kInitialIdBuckets);
+    // Made before the document gets its dictionary.
+    GivePlainIdTable(reinterpret_cast<xmlDoc*>(pNode));
   } else if (pNode->type == XML_ATTRIBUTE_NODE && pNode->doc != nullptr) {
     // libxml2 registers an attribute just before or just after it files the
     // attribute's ID, so the check runs at most one ID late.
@@ -87,18 +106,51 @@ void OnNodeCreated(xmlNode* pNode) {
 }
 
 void OnNodeFreed(xmlNode* pNode) {
-  if (pNode->type == XML_DOCUMENT_NODE || pNode->type == XML_HTML_DOCUMENT_NODE) {
-    const void* pTable = reinterpret_cast<xmlDoc*>(pNode)->ids;
-    if (pTable != nullptr) RebuiltTables().erase(static_cast<const xmlHashTable*>(pTable));
-  }
+  if (pNode->type == XML_DOCUMENT_NODE || pNode->type == XML_HTML_DOCUMENT_NODE)
+    ForgetTable(reinterpret_cast<xmlDoc*>(pNode)->ids);
   if (s_pfnPreviousDeregister) s_pfnPreviousDeregister(pNode);
+}
+
+// The parser's own start of the document, then the table, before the
+// first element can add an ID.
+void StartDocumentWithPlainIdTable(void* pContext) {
+  xmlSAX2StartDocument(pContext);
+  xmlParserCtxt* pParser = static_cast<xmlParserCtxt*>(pContext);
+  if (pParser->myDoc) GivePlainIdTable(pParser->myDoc);
+}
+
+// The parser files an element's IDs with its attributes; the check after
+// each element with attributes runs at most an element's IDs late.
+void StartElementKeepingIdChainsShort(void* pContext, const xmlChar* pszLocalName,
+                                      const xmlChar* pszPrefix, const xmlChar* pszUri,
+                                      int nNamespaces, const xmlChar** ppszNamespaces,
+                                      int nAttributes, int nDefaulted,
+                                      const xmlChar** ppszAttributes) {
+  xmlSAX2StartElementNs(pContext, pszLocalName, pszPrefix, pszUri, nNamespaces, ppszNamespaces,
+                        nAttributes, nDefaulted, ppszAttributes);
+  xmlParserCtxt* pParser = static_cast<xmlParserCtxt*>(pContext);
+  if (nAttributes > 0 && pParser->myDoc) KeepIdChainsShort(pParser->myDoc);
 }
 
 }  // namespace
 
-PlainIdTables::PlainIdTables() {
+bool PlainIdTablesEnabled() {
   static const bool bEnabled = LeverEnabled("QUILLON_NO_PLAIN_IDS");
-  if (!bEnabled) return;
+  return bEnabled;
+}
+
+void ForgetIdTable(const xmlDoc* pDoc) {
+  if (pDoc) ForgetTable(pDoc->ids);
+}
+
+void UsePlainIdTable(xmlParserCtxt* pParser) {
+  if (!PlainIdTablesEnabled() || !pParser || !pParser->sax) return;
+  pParser->sax->startDocument = StartDocumentWithPlainIdTable;
+  pParser->sax->startElementNs = StartElementKeepingIdChainsShort;
+}
+
+PlainIdTables::PlainIdTables() {
+  if (!PlainIdTablesEnabled()) return;
   m_pfnPrevious = xmlRegisterNodeDefault(OnNodeCreated);
   m_pfnPreviousDeregister = xmlDeregisterNodeDefault(OnNodeFreed);
   s_pfnPrevious = m_pfnPrevious;

@@ -14,13 +14,29 @@
 #define QUILLON_ENGINE_IDTABLES_H
 
 #include <libxml/globals.h>
+#include <libxml/parser.h>
 
 namespace quillon {
 
-// While a guard lives, every document that libxml2 or libxslt creates (the
-// input, documents from document(), the result, result tree fragments) gets
-// an ID table of its own from the start. Off with QUILLON_NO_PLAIN_IDS=1
-// (read once per process). Guards must not overlap.
+// Whether ID tables are plain: on unless QUILLON_NO_PLAIN_IDS=1 (read once
+// per process).
+bool PlainIdTablesEnabled();
+
+// Makes the document that parser (a new one, with libxml2's own SAX
+// handlers) is about to read get an ID table of its own, kept growing as
+// the guard below keeps the others, when plain tables are on.
+void UsePlainIdTable(xmlParserCtxt* pParser);
+
+// Forgets what was noted about the document's ID table, for a document that
+// is freed while no guard lives.
+void ForgetIdTable(const xmlDoc* pDoc);
+
+// While a guard lives, every document that libxml2 or libxslt creates
+// (documents from document(), the result, result tree fragments) gets an ID
+// table of its own from the start, when plain tables are on. libxml2 then
+// calls two more functions for every node it creates or frees, for the rest
+// of the process, so the guard is meant for the transformation alone; the
+// input comes through UsePlainIdTable. Guards must not overlap.
 class PlainIdTables {
  public:
   PlainIdTables();

@@ -13,10 +13,10 @@ namespace quillon {
 // Reserved, not used: only the pages a deep recursion touches take memory.
 constexpr std::size_t kLargeStackBytes = std::size_t{1} << 30;
 
-// Runs work on a new thread whose stack holds nStackBytes and waits for it;
-// an exception that work throws is thrown again here. When no such thread
-// can be made (address space too small, too many threads), work runs on the
-// calling thread instead.
+// Runs work on a stack of nStackBytes, on the calling thread (on a new
+// thread in builds with AddressSanitizer), and returns when it is done; an
+// exception that work throws is thrown again here. When no such stack can be
+// had (address space too small), work runs on the usual stack instead.
 void RunOnLargeStack(const std::function<void()>& work, std::size_t nStackBytes = kLargeStackBytes);
 
 }  // namespace quillon

@@ -58,6 +58,7 @@ XmlPtr<xmlDoc> ReadInto(xmlDict* pDict, const char* pszPath, RunObserver& observ
     pParser->dict = pDict;
     xmlDictReference(pDict);
   }
+  UsePlainIdTable(pParser.get());
   return ReadDocumentFile(pParser.get(), pszPath, kParseOptions, &observer, error);
 }
 
@@ -124,6 +125,8 @@ bool SaveResult(int nFd, xmlDoc* pResult, xsltStylesheet* pStyle, RunObserver& o
 }  // namespace
 
 void Processor::Release() {
+  ForgetIdTable(m_pResult.get());
+  ForgetIdTable(m_pInput.get());
   m_pResult.reset();
   m_pInput.reset();
   m_pStyle.reset();
@@ -133,7 +136,6 @@ void Processor::Release() {
 RunResult Processor::Run(const char* pszStylesheet, const char* pszInput, const char* pszOutput,
                          RunObserver* pObserver) {
   Release();
-  const PlainIdTables idTables;
   QuietObserver quiet;
   RunObserver& observer = pObserver ? *pObserver : quiet;
   // Any allocation that failed in the libraries may have cost the result a
@@ -182,6 +184,7 @@ RunResult Processor::Run(const char* pszStylesheet, const char* pszInput, const 
   SideDocuments sideDocuments(pszOutput, pszInput, pszStylesheet);
   observer.OnPhase(RunPhase::kTransform);
   {
+    const PlainIdTables idTables;
     XmlPtr<xsltTransformContext> pContext(xsltNewTransformContext(m_pStyle.get(), m_pInput.get()));
     if (!pContext) return Ended(RunStatus::kTransformFailed);
     xsltSetCtxtParseOptions(pContext.get(), kParseOptions);

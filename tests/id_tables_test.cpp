@@ -3,6 +3,7 @@
 #include "IdTables.h"
 
 #include <libxml/HTMLtree.h>
+#include <libxml/parser.h>
 #include <libxml/tree.h>
 #include <libxml/valid.h>
 
@@ -46,6 +47,28 @@ TEST(IdTablesTest, EveryIdIsFoundAfterTheTableIsRebuilt) {
   EXPECT_EQ(xmlRemoveID(pDoc.get(), attrs[12345]), 0);
   EXPECT_EQ(xmlGetID(pDoc.get(), Text(IdOf(12345))), nullptr);
   EXPECT_EQ(xmlGetID(pDoc.get(), Text(IdOf(12346))), attrs[12346]);
+}
+
+// The input is read with no guard alive: its table comes from the parser.
+TEST(IdTablesTest, EveryIdOfAParsedDocumentIsFoundAfterTheTableIsRebuilt) {
+  constexpr int kRows = 150000;
+  std::string xml = "<table>";
+  for (int i = 0; i < kRows; ++i) xml += "<tr xml:id=\"" + IdOf(i) + "\"/>";
+  xml += "</table>";
+  std::unique_ptr<xmlParserCtxt, decltype(&xmlFreeParserCtxt)> pParser(xmlNewParserCtxt(),
+                                                                         &xmlFreeParserCtxt);
+  ASSERT_NE(pParser, nullptr);
+  quillon::UsePlainIdTable(pParser.get());
+  std::unique_ptr<xmlDoc, DocFree> pDoc(xmlCtxtReadMemory(
+      pParser.get(), xml.data(), static_cast<int>(xml.size()), "ids.xml", nullptr, 0));
+  ASSERT_NE(pDoc, nullptr);
+  xmlNode* pRow = xmlDocGetRootElement(pDoc.get())->children;
+  for (int i = 0; i < kRows; ++i, pRow = pRow->next) {
+    ASSERT_NE(pRow, nullptr);
+    ASSERT_EQ(xmlGetID(pDoc.get(), Text(IdOf(i))), pRow->properties) << i;
+  }
+  EXPECT_EQ(xmlGetID(pDoc.get(), BAD_CAST "row-absent"), nullptr);
+  quillon::ForgetIdTable(pDoc.get());
 }
 
 }  // namespace
