@@ -9,6 +9,7 @@
 #include "OutputFile.h"
 #include "SideDocuments.h"
 #include "Sort.h"
+#include "Translate.h"
 
 #include <unistd.h>
 
@@ -190,6 +191,7 @@ RunResult Processor::Run(const char* pszStylesheet, const char* pszInput, const 
     UseFastKeyFunction(pContext.get());
     UseFirstKeyFunction(pContext.get());
     UseFastSort(pContext.get());
+    UseFastTranslate(pContext.get());
     FilterTransformMessages(pContext.get());
     m_pResult.reset(xsltApplyStylesheetUser(m_pStyle.get(), m_pInput.get(), nullptr,
                                             sideDocuments.Base(), nullptr, pContext.get()));
