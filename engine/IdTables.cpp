@@ -23,7 +23,8 @@ constexpr int kInitialIdBuckets = 16;
 constexpr int kTakeOverAt = 1 << 16;
 
 // A table we rebuilt is rebuilt again once it holds this many IDs a bucket;
-// each rebuild gives one bucket an ID, so the work stays linear in the IDs.
+// each rebuild gives every ID two buckets, so the count has quadrupled by the
+// next one and the work stays linear in the IDs.
 constexpr int kMaxLoad = 2;
 
 xmlRegisterNodeFunc s_pfnPrevious = nullptr;
@@ -46,7 +47,7 @@ void MoveId(void* pPayload, void* pTarget, const xmlChar* pszValue) {
   xmlHashAddEntry(static_cast<xmlHashTable*>(pTarget), pszValue, pPayload);
 }
 
-// Moves the document's IDs into a table with about one bucket per ID. The
+// Moves the document's IDs into a table with about two buckets per ID. The
 // count is odd because libxml2 takes the hash modulo the count, and its hash
 // spreads poorly over the low bits that a power of two would keep. The entries
 // are the same xmlID records, so every lookup and removal finds what it did
