@@ -171,11 +171,7 @@ void FirstKeyFunction(xmlXPathParserContext* pParser, int nArgs) {
 
 void UseFastKeyFunction(xsltTransformContext* pContext) {
   static const bool bEnabled = LeverEnabled("QUILLON_NO_KEY_INDEX");
-  if (!bEnabled || pContext == nullptr || pContext->xpathCtxt == nullptr) return;
-  const auto* pszKey = reinterpret_cast<const xmlChar*>("key");
-  // Registering over an existing name fails, so the built-in goes first.
-  xmlXPathRegisterFunc(pContext->xpathCtxt, pszKey, nullptr);
-  xmlXPathRegisterFunc(pContext->xpathCtxt, pszKey, FastKeyFunction);
+  if (bEnabled) ReplaceXPathFunction(pContext, "key", FastKeyFunction);
 }
 
 }  // namespace quillon

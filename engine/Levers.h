@@ -5,11 +5,19 @@
 #ifndef QUILLON_ENGINE_LEVERS_H
 #define QUILLON_ENGINE_LEVERS_H
 
+#include <libxml/xpath.h>
+#include <libxslt/transform.h>
+
 namespace quillon {
 
 // False when the environment variable pszOffVariable is set to anything but
 // "" or "0". Callers read it once and keep the answer for the process.
 bool LeverEnabled(const char* pszOffVariable);
+
+// Puts pfnFunction in place of the built-in XPath function pszName (no
+// namespace) in the transformation's function table.
+void ReplaceXPathFunction(xsltTransformContext* pContext, const char* pszName,
+                          xmlXPathFunction pfnFunction);
 
 }  // namespace quillon
 

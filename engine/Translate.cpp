@@ -120,11 +120,7 @@ void TranslateFunction(xmlXPathParserContext* ctxt, int nargs) {
 
 void UseFastTranslate(xsltTransformContext* pContext) {
   static const bool bEnabled = LeverEnabled("QUILLON_NO_TRANSLATE");
-  if (!bEnabled || pContext == nullptr || pContext->xpathCtxt == nullptr) return;
-  const auto* pszName = reinterpret_cast<const xmlChar*>("translate");
-  // Registering over an existing name fails, so the built-in goes first.
-  xmlXPathRegisterFunc(pContext->xpathCtxt, pszName, nullptr);
-  xmlXPathRegisterFunc(pContext->xpathCtxt, pszName, TranslateFunction);
+  if (bEnabled) ReplaceXPathFunction(pContext, "translate", TranslateFunction);
 }
 
 }  // namespace quillon
