@@ -2,13 +2,13 @@
 
 #include "KeyIndex.h"
 #include "Levers.h"
+#include "XmlPtr.h"
 
 #include <libxml/xpathInternals.h>
 #include <libxslt/functions.h>
 #include <libxslt/xsltutils.h>
 
 #include <cstring>
-#include <memory>
 #include <vector>
 
 namespace quillon {
@@ -111,12 +111,10 @@ void IgnoreError(void*, xmlError*) {}
 // element's namespaces. A text it rejects keeps its own words in the error
 // message, so it is left as it is.
 bool Compiles(xmlNode* pElement, const std::string& expression) {
-  std::unique_ptr<xmlXPathContext, decltype(&xmlXPathFreeContext)> context(
-      xmlXPathNewContext(pElement->doc), xmlXPathFreeContext);
+  XmlPtr<xmlXPathContext> context(xmlXPathNewContext(pElement->doc));
   if (!context) return false;
   context->error = IgnoreError;
-  std::unique_ptr<xmlNs*, decltype(xmlFree)> namespaces(xmlGetNsList(pElement->doc, pElement),
-                                                         xmlFree);
+  XmlPtr<xmlNs*> namespaces(xmlGetNsList(pElement->doc, pElement));
   int nNamespaces = 0;
   if (namespaces)
     while (namespaces.get()[nNamespaces] != nullptr) ++nNamespaces;
@@ -173,11 +171,10 @@ bool IsXslt(const xmlNode* pNode) {
 
 // Namespaces that pElement declares as extension namespaces.
 void AddExtensionNamespaces(xmlNode* pElement, std::vector<std::string>& uris) {
-  std::unique_ptr<xmlChar, decltype(xmlFree)> prefixes(
+  XmlPtr<xmlChar> prefixes(
       IsXslt(pElement) ? xmlGetNoNsProp(pElement, BAD_CAST "extension-element-prefixes")
                        : xmlGetNsProp(pElement, BAD_CAST "extension-element-prefixes",
-                                      XSLT_NAMESPACE),
-      xmlFree);
+                                      XSLT_NAMESPACE));
   if (!prefixes) return;
   const std::string list(reinterpret_cast<const char*>(prefixes.get()));
   size_t i = 0;
@@ -253,8 +250,7 @@ void RestoreElement(xmlNode* pElement, const Changes& changes) {
   for (xmlAttr* pAttribute = pElement->properties; pAttribute; pAttribute = pAttribute->next) {
     const auto found = changes.find(pAttribute);
     if (found == changes.end()) continue;
-    std::unique_ptr<xmlChar, decltype(xmlFree)> value(
-        xmlNodeGetContent(reinterpret_cast<xmlNode*>(pAttribute)), xmlFree);
+    XmlPtr<xmlChar> value(xmlNodeGetContent(reinterpret_cast<xmlNode*>(pAttribute)));
     // The library frees some nodes while it compiles; an attribute made
     // since at the same address holds another text.
     if (value && found->second.first == reinterpret_cast<const char*>(value.get()))

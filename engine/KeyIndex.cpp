@@ -1,6 +1,7 @@
 #include "KeyIndex.h"
 
 #include "Levers.h"
+#include "XmlPtr.h"
 
 #include <libxml/xpathInternals.h>
 #include <libxslt/documents.h>
@@ -10,7 +11,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <memory>
 #include <unordered_set>
 #include <vector>
 
@@ -18,10 +18,7 @@ namespace quillon {
 
 namespace {
 
-struct XmlCharsDeleter {
-  void operator()(xmlChar* p) const { xmlFree(p); }
-};
-using XmlChars = std::unique_ptr<xmlChar, XmlCharsDeleter>;
+using XmlChars = XmlPtr<xmlChar>;
 
 // A key name resolved as libxslt resolves it: a QName's prefix through the
 // expression's namespaces, anything else taken whole with no namespace.
@@ -123,8 +120,8 @@ void KeyFunction(xmlXPathParserContext* pParser, int nArgs, bool bFirstOnly) {
   }
   valuePop(pParser);
   valuePop(pParser);
-  std::unique_ptr<xmlXPathObject, decltype(&xmlXPathFreeObject)> value(pValue, xmlXPathFreeObject);
-  std::unique_ptr<xmlXPathObject, decltype(&xmlXPathFreeObject)> keyName(pName, xmlXPathFreeObject);
+  XmlPtr<xmlXPathObject> value(pValue);
+  XmlPtr<xmlXPathObject> keyName(pName);
 
   xmlNodeSet* pResult = nullptr;
   if (pValue->type == XPATH_STRING) {

@@ -6,6 +6,7 @@
 
 #include <libxml/parser.h>
 #include <libxml/tree.h>
+#include <libxml/xpath.h>
 #include <libxslt/security.h>
 #include <libxslt/transform.h>
 #include <libxslt/xsltInternals.h>
@@ -15,6 +16,10 @@
 namespace quillon {
 
 struct XmlDeleter {
+  void operator()(xmlChar* p) const { xmlFree(p); }
+  void operator()(xmlNs** p) const { xmlFree(p); }  // as xmlGetNsList gives it
+  void operator()(xmlXPathContext* p) const { xmlXPathFreeContext(p); }
+  void operator()(xmlXPathObject* p) const { xmlXPathFreeObject(p); }
   void operator()(xmlDoc* p) const { xmlFreeDoc(p); }
   void operator()(xmlParserCtxt* p) const { xmlFreeParserCtxt(p); }
   void operator()(xsltStylesheet* p) const { xsltFreeStylesheet(p); }
