@@ -101,8 +101,14 @@ void KeepFirstNode(xmlXPathParserContext* pParser) {
 // tables hold no namespace nodes, so their node pointers are copied as they
 // are, in one block. With bFirstOnly, only the first node of that result is
 // returned, without copying the rest.
+// The one reading of the switch, shared by key() and the first-only function.
+bool KeyIndexEnabled() {
+  static const bool bEnabled = LeverEnabled("QUILLON_NO_KEY_INDEX");
+  return bEnabled;
+}
+
 void KeyFunction(xmlXPathParserContext* pParser, int nArgs, bool bFirstOnly) {
-  static const bool bIndexEnabled = LeverEnabled("QUILLON_NO_KEY_INDEX");
+  const bool bIndexEnabled = KeyIndexEnabled();
   xsltTransformContext* pTransform = xsltXPathGetTransformContext(pParser);
   xmlXPathObject* pValue = nArgs == 2 && pParser->valueNr >= 2 ? pParser->value : nullptr;
   xmlXPathObject* pName = pValue ? pParser->valueTab[pParser->valueNr - 2] : nullptr;
@@ -167,8 +173,7 @@ void FirstKeyFunction(xmlXPathParserContext* pParser, int nArgs) {
 }
 
 void UseFastKeyFunction(xsltTransformContext* pContext) {
-  static const bool bEnabled = LeverEnabled("QUILLON_NO_KEY_INDEX");
-  if (bEnabled) ReplaceXPathFunction(pContext, "key", FastKeyFunction);
+  if (KeyIndexEnabled()) ReplaceXPathFunction(pContext, "key", FastKeyFunction);
 }
 
 }  // namespace quillon
