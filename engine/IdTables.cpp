@@ -133,12 +133,12 @@ void StartElementKeepingIdChainsShort(void* pContext, const xmlChar* pszLocalNam
   if (nAttributes > 0 && pParser->myDoc) KeepIdChainsShort(pParser->myDoc);
 }
 
-}  // namespace
-
 bool PlainIdTablesEnabled() {
   static const bool bEnabled = LeverEnabled("QUILLON_NO_PLAIN_IDS");
   return bEnabled;
 }
+
+}  // namespace
 
 void ForgetIdTable(const xmlDoc* pDoc) {
   if (pDoc) ForgetTable(pDoc->ids);

@@ -18,13 +18,10 @@
 
 namespace quillon {
 
-// Whether ID tables are plain: on unless QUILLON_NO_PLAIN_IDS=1 (read once
-// per process).
-bool PlainIdTablesEnabled();
-
 // Makes the document that parser (a new one, with libxml2's own SAX
 // handlers) is about to read get an ID table of its own, kept growing as
-// the guard below keeps the others, when plain tables are on.
+// the guard below keeps the others, unless QUILLON_NO_PLAIN_IDS=1 (read once
+// per process).
 void UsePlainIdTable(xmlParserCtxt* pParser);
 
 // Forgets what was noted about the document's ID table, for a document that
