@@ -39,8 +39,9 @@ demo: deps
 # The whole suite twice: as built, and again built with AddressSanitizer
 # (LeakSanitizer on) and UndefinedBehaviorSanitizer, where the command-line
 # tests run the sanitized program. A sanitizer report exits 86, which no
-# test expects from quillon. valgrind and the release checks (which install
-# and link the libraries) run only on the plain build. The release checks
+# test expects from quillon. valgrind, the release checks (which install
+# and link the libraries) and the comparison with xsltproc (whose corpus the
+# speed-up tests already run sanitized) run only on the plain build. The release checks
 # of what has not been built are skipped, and the last line names them.
 ASAN_BUILD  ?= build-asan
 ASAN_FLAGS   = -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=all
@@ -49,7 +50,7 @@ CTEST        = ctest --output-on-failure --no-tests=error -j $(JOBS)
 
 test: test-build asan-build
 	$(CTEST) --test-dir $(BUILD) --output-log $(BUILD)/ctest.log
-	$(ASAN_ENV) $(CTEST) --test-dir $(ASAN_BUILD) -LE 'valgrind|release|scripts'
+	$(ASAN_ENV) $(CTEST) --test-dir $(ASAN_BUILD) -LE 'valgrind|release|scripts|reference'
 	@skipped=$$(sed -n 's/^[[:space:]]*[0-9]* - \([^ ]*\) (Skipped)$$/\1/p' $(BUILD)/ctest.log); \
 	 [ -z "$$skipped" ] || echo "Skipped, for want of what they check: $$(echo $$skipped | sed 's/ /, /g')." \
 	   "\`make static package test\` builds it and runs them."
