@@ -106,8 +106,10 @@ bool LocalPathOf(const char* pszName, std::string& path) {
   const char* pszPath = pszName;
   if (strncasecmp(pszName, "file://localhost/", 17) == 0)
     pszPath = pszName + 16;
-  else if (strncasecmp(pszName, "file://", 7) == 0)
+  else if (strncasecmp(pszName, "file:///", 8) == 0)
     pszPath = pszName + 7;
+  else if (strncasecmp(pszName, "file://", 7) == 0)
+    return false;  // another machine's file, whatever a local folder of that name holds
   else if (strncasecmp(pszName, "file:", 5) == 0)
     pszPath = pszName + 5;
   path = pszPath;

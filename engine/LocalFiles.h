@@ -10,9 +10,9 @@ namespace quillon {
 
 // The local path that a name stands for, or false when the name, as given
 // or once %-unescaped, begins with a URI scheme other than file: (so
-// "http%3A//host/x" is refused like "http://host/x"). The prefixes
-// "file://localhost", "file://" and "file:" are taken off; nothing is
-// unescaped.
+// "http%3A//host/x" is refused like "http://host/x"), or is a file: URI
+// with a host other than localhost. The prefixes "file://localhost",
+// "file://" and "file:" are taken off; nothing is unescaped.
 bool LocalPathOf(const char* pszName, std::string& path);
 
 // A file name as typed, made into the base URI that relative references

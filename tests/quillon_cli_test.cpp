@@ -990,6 +990,35 @@ TEST_F(QuillonTest, NetworkReferencesAreRefusedWithoutConnecting) {
   }
 }
 
+// A file: URI names a file on this machine only: with a host other than
+// localhost it names another machine's file, which is not read, even when a
+// local folder bears the host's name (as xsltproc refuses it).
+TEST_F(QuillonTest, FileUrisWithAnotherHostAreNotRead) {
+  fs::create_directories(Work("otherhost/etc"));
+  Put("otherhost/etc/x.xml", "<x>local</x>");
+  const std::string absolute = Work("otherhost/etc/x.xml").string();
+  const struct {
+    std::string uri;
+    const char* pszRead;  // what document() gives
+  } kCases[] = {
+      {"file://otherhost/etc/x.xml", ""},
+      {"file://OtherHost/etc/x.xml", ""},
+      {"file://127.0.0.1" + absolute, ""},
+      {"file://localhost" + absolute, "local"},
+      {"file://" + absolute, "local"},
+      {"otherhost/etc/x.xml", "local"},
+  };
+  for (const auto& c : kCases) {
+    Put("s.xsl", Xsl("<xsl:output method=\"text\"/><xsl:template match=\"/\">[<xsl:value-of "
+                     "select=\"document('" + c.uri + "')\"/>]</xsl:template>"));
+    Put("d.xml", kCopyXml);
+    const RunResult r = Quillon({"-xsl", "s.xsl", "-xml", "d.xml", "-html", "out.txt"});
+    EXPECT_EQ(r.nExit, 0) << c.uri << ": " << r.err;
+    EXPECT_EQ(ReadFile(Work("out.txt")), "[" + std::string(c.pszRead) + "]") << c.uri;
+    EXPECT_EQ(Reference("s.xsl", "d.xml"), "[" + std::string(c.pszRead) + "]") << c.uri;
+  }
+}
+
 // The names typed after -xml and -xsl are file names, used as typed; a
 // reference inside resolves from the file's folder.
 TEST_F(QuillonTest, InputNamesAreFileNamesUsedAsTyped) {
