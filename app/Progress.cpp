@@ -51,6 +51,11 @@ bool TimingRequested() {
 
 void TimeFreeing(std::FILE* pStream, bool bTiming, void (*pfnFree)(void*), void* pWhat) {
   const Clock::time_point start = Clock::now();
+  if (!pfnFree) {
+    if (bTiming) std::fprintf(pStream, "quillon: free: left to the system, peak memory %.1f MB\n",
+                              PeakMegabytes());
+    return;
+  }
   pfnFree(pWhat);
   if (bTiming) PrintPhaseTime(pStream, "free", start, Clock::now());
 }

@@ -69,7 +69,9 @@ class Progress : public quillon::RunObserver {
 bool TimingRequested();
 
 // Runs free, and with bTiming reports its time on pStream as the phase
-// "free", which comes after the closing line.
+// "free", which comes after the closing line. Without pfnFree the phase is
+// still reported, as left to the system, so that every run names the same
+// phases.
 void TimeFreeing(std::FILE* pStream, bool bTiming, void (*pfnFree)(void*), void* pWhat);
 
 #endif  // QUILLON_APP_PROGRESS_H

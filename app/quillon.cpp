@@ -237,6 +237,7 @@ ExitStatus TransformOnThisThread() {
     // Left to the system, which reclaims it all when the process ends.
     (void)pProcessor.release();
     (void)pSituation.release();
+    TimeFreeing(stderr, TimingRequested(), nullptr, nullptr);
   }
   return bGenerated ? kExitSuccess : kExitFailed;
 }

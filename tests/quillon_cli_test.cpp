@@ -800,22 +800,29 @@ TEST_F(QuillonTest, RefusedNetworkDtdIsReportedWithItsFileAndLine) {
 
 // --- progress and timing -----------------------------------------------------------
 
+// Every phase is reported, free included, also by the release program,
+// which leaves its documents to the system unless asked to free them.
 TEST_F(QuillonTest, TimingReportsEachPhaseOnlyWhenAskedFor) {
   Put("s.xsl", kCopyXsl);
   Put("d.xml", kCopyXml);
-  const RunResult quiet = Quillon({"-xsl", "s.xsl", "-xml", "d.xml", "-html", "out.html"});
-  EXPECT_EQ(quiet.err, "");
-  ::setenv("QUILLON_TIMING", "1", 1);
-  const RunResult timed = Quillon({"-xsl", "s.xsl", "-xml", "d.xml", "-html", "out.html"});
-  ::unsetenv("QUILLON_TIMING");
-  EXPECT_EQ(timed.out, Succeeded("out.html"));
-  size_t nAt = 0;
-  for (const char* pszPhase : {"parse stylesheet", "parse input", "transform", "write", "free"}) {
-    const size_t nFound = timed.err.find(std::string("quillon: ") + pszPhase + ": ", nAt);
-    EXPECT_NE(nFound, std::string::npos) << pszPhase << " in " << timed.err;
-    if (nFound != std::string::npos) nAt = nFound;
+  const std::string kRelease = QUILLON_STATIC_BINARY;
+  for (const std::string& program : {std::string(QUILLON_BINARY), kRelease}) {
+    if (program == kRelease && !fs::exists(program)) continue;  // `make static` builds it
+    const Args args{program, "-xsl", "s.xsl", "-xml", "d.xml", "-html", "out.html"};
+    const RunResult quiet = RunProgram(args);
+    EXPECT_EQ(quiet.err, "") << program;
+    ::setenv("QUILLON_TIMING", "1", 1);
+    const RunResult timed = RunProgram(args);
+    ::unsetenv("QUILLON_TIMING");
+    EXPECT_EQ(timed.out, Succeeded("out.html")) << program;
+    size_t nAt = 0;
+    for (const char* pszPhase : {"parse stylesheet", "parse input", "transform", "write", "free"}) {
+      const size_t nFound = timed.err.find(std::string("quillon: ") + pszPhase + ": ", nAt);
+      EXPECT_NE(nFound, std::string::npos) << program << ": " << pszPhase << " in " << timed.err;
+      if (nFound != std::string::npos) nAt = nFound;
+    }
+    EXPECT_NE(timed.err.find(" ms, peak memory "), std::string::npos) << timed.err;
   }
-  EXPECT_NE(timed.err.find(" ms, peak memory "), std::string::npos) << timed.err;
 }
 
 // Freeing a large tree takes seconds; the closing line does not wait for it.
