@@ -137,12 +137,13 @@ int CompareFolded(const char* pA, size_t nA, const char* pB, size_t nB) {
   }
 }
 
-// The next occurrence of the nPattern bytes of pPattern in [pFrom, pEnd), or
-// null, for a scan that calls it once per occurrence. memmem sets up a table
+// The first occurrence of the nPattern bytes of pPattern in [pFrom, pEnd), or
+// null; every search of the class goes through here, the scans of Replace
+// and Split once per occurrence. memmem sets up a table
 // on every call, which costs more than the search when a short pattern
 // occurs often; a search for the first byte and a compare needs no set-up and
 // looks at most nPattern bytes per position, a small bound for a short one.
-const char* SearchAgain(const char* pFrom, const char* pEnd, const char* pPattern,
+const char* Search(const char* pFrom, const char* pEnd, const char* pPattern,
                         size_t nPattern) {
   constexpr size_t kShortPattern = 16;
   if (nPattern <= kShortPattern) {
@@ -439,9 +440,9 @@ COrvString COrvString::Mid(int nStart, int nCount) const {
 // --- searching ---------------------------------------------------------------
 
 int COrvString::FindFrom(const char* pszWhat, int nStart) const {
-  const void* pFound = memmem(m_pszBuffer + nStart, static_cast<size_t>(m_nLength - nStart),
-                              pszWhat, std::strlen(pszWhat));
-  return pFound ? static_cast<int>(static_cast<const char*>(pFound) - m_pszBuffer) : -1;
+  const char* pFound =
+      Search(m_pszBuffer + nStart, m_pszBuffer + m_nLength, pszWhat, std::strlen(pszWhat));
+  return pFound ? static_cast<int>(pFound - m_pszBuffer) : -1;
 }
 
 int COrvString::Find(const char* pszWhat) const { return FindFrom(AsText(pszWhat), 0); }
@@ -500,7 +501,7 @@ int COrvString::Replace(const char* pszPattern, const char* pszReplacement) {
   if (nPattern == 0) return 0;
   const size_t nReplacement = std::strlen(pszReplacement);
   const char* const pEnd = m_pszBuffer + m_nLength;
-  auto next = [&](const char* pFrom) { return SearchAgain(pFrom, pEnd, pszPattern, nPattern); };
+  auto next = [&](const char* pFrom) { return Search(pFrom, pEnd, pszPattern, nPattern); };
 
   // Find every occurrence first, so the new text is built in one buffer with
   // one copy of every byte; the offsets spare the building a second search.
@@ -703,7 +704,7 @@ void COrvString::Split(const char* pszSeparator, COrvList<COrvString>& list) con
   const char* const pEnd = pStart + m_nLength;
   COrvString piece;
   if (nSeparator > 0) {
-    for (const char* pAt; (pAt = SearchAgain(pStart, pEnd, pszSep, nSeparator));
+    for (const char* pAt; (pAt = Search(pStart, pEnd, pszSep, nSeparator));
          pStart = pAt + nSeparator) {
       piece.Assign(pStart, static_cast<int>(pAt - pStart));
       append(piece);

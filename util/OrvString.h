@@ -200,7 +200,8 @@ class COrvString {
   /// the string as it was.
   bool LoadFromFile(const char* pszFileName);
   /// Writes exactly the text. False when the file cannot be opened, written,
-  /// flushed or closed in full.
+  /// flushed or closed in full; the file is then left as far as it got
+  /// (created or emptied, perhaps partly written), not as it was.
   bool SaveToFile(const char* pszFileName) const;
 
   /// @name HTML
