@@ -736,6 +736,11 @@ TEST_F(QuillonTest, FailedRunsEndWithALineThatSaysWhatHappened) {
        kCopyXml, "",
        "quillon: the transformation was stopped by xsl:message terminate=\"yes\" at s.xsl line 1"},
       // stopped at the limit, and only there
+      {"an error whose text quotes the recursion report",
+       Body("<xsl:element name=\"{'A potential infinite template recursion was detected.'}\"/>"),
+       kCopyXml, "",
+       kFailed + "1: xsl:element: The effective name 'A potential infinite template recursion was "
+                 "detected.' is not a valid QName."},
       {"endless recursion", Xsl(kRecursion), kCopyXml, "",
        "quillon: the transformation was stopped at the recursion limit, reached at s.xsl line 1"},
       {"endless recursion past a terminating message that is never reached",
