@@ -121,6 +121,13 @@ std::string Repeated(const std::string& text, size_t n) {
   return out;
 }
 
+// The last line of a text, without its line break.
+std::string LastLine(const std::string& text) {
+  const std::string body = text.size() && text.back() == '\n' ? text.substr(0, text.size() - 1) : text;
+  const size_t nStart = body.rfind('\n');
+  return nStart == std::string::npos ? body : body.substr(nStart + 1);
+}
+
 class QuillonTest : public TempFolderTest {
  protected:
   void SetUp() override {
@@ -558,6 +565,8 @@ TEST_F(QuillonTest, FailedRunsLeaveTheOutputAsItWas) {
       EXPECT_NE(r.err, "") << what << ": the library says why";
       EXPECT_NE(r.err.find(c.pszSays), std::string::npos) << what << ": " << r.err.substr(0, 400);
       EXPECT_EQ(r.err.find("--maxdepth"), std::string::npos) << what;
+      // after the libraries' reports, one line of quillon's says what happened
+      EXPECT_EQ(LastLine(r.err).rfind("quillon: ", 0), 0u) << what << ": " << LastLine(r.err);
       EXPECT_EQ(Entries(), before) << what;
       // An expansion that the parser let through would take gigabytes.
       EXPECT_LT(r.nPeakKb, kPeakLimitKb) << what;
@@ -647,13 +656,6 @@ TEST_F(QuillonTest, InputsThatCannotBeReadSayWhy) {
 }
 
 // --- the last line of a failed run -------------------------------------------
-
-// The last line of a text, without its line break.
-std::string LastLine(const std::string& text) {
-  const std::string body = text.size() && text.back() == '\n' ? text.substr(0, text.size() - 1) : text;
-  const size_t nStart = body.rfind('\n');
-  return nStart == std::string::npos ? body : body.substr(nStart + 1);
-}
 
 // After the libraries' reports, the last line says what ended the run, and
 // only what they reported: libxslt stops quietly on several failures as it
@@ -1347,6 +1349,7 @@ TEST_F(QuillonTest, FailedRunsLeaveNoSideDocument) {
       EXPECT_EQ(r.out, Failed("out.html")) << what;
       EXPECT_EQ(r.nExit, 1) << what;
       EXPECT_NE(r.err.find(c.says), std::string::npos) << what << ": " << r.err;
+      EXPECT_EQ(LastLine(r.err).rfind("quillon: ", 0), 0u) << what << ": " << r.err;
       EXPECT_EQ(Tree(), before) << what;
       if (bExisting) {
         EXPECT_EQ(ReadFile(Work("out.html")), "precious\n") << what;
