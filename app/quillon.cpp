@@ -133,7 +133,8 @@ const char* MissingOutputHint(const std::string& path) {
 std::string PlaceOf(const quillon::LibraryReport& report) {
   std::string place;
   if (!report.file.empty()) place = " at " + report.file;
-  if (report.nLine > 0) place += (place.empty() ? " at line " : " line ") + std::to_string(report.nLine);
+  if (report.nLine > 0)
+    place += (place.empty() ? " at line " : " line ") + std::to_string(report.nLine);
   return place;
 }
 
@@ -166,7 +167,8 @@ void ExplainFailure(const quillon::RunResult& result) {
       break;
     case quillon::RunStatus::kTransformFailed:
       if (report.message.empty())
-        fprintf(stderr, "quillon: the transformation failed%s, and the XSLT library gave no reason\n",
+        fprintf(stderr,
+                "quillon: the transformation failed%s, and the XSLT library gave no reason\n",
                 PlaceOf(report).c_str());
       else
         fprintf(stderr, "quillon: the transformation failed%s: %s\n", PlaceOf(report).c_str(),
@@ -174,7 +176,8 @@ void ExplainFailure(const quillon::RunResult& result) {
       break;
     case quillon::RunStatus::kTransformTerminated:
       // The stylesheet's own message, printed above, may not say so.
-      fprintf(stderr, "quillon: the transformation was stopped by xsl:message terminate=\"yes\"%s\n",
+      fprintf(stderr,
+              "quillon: the transformation was stopped by xsl:message terminate=\"yes\"%s\n",
               PlaceOf(report).c_str());
       break;
     case quillon::RunStatus::kRecursionLimit:

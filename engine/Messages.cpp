@@ -82,12 +82,14 @@ std::string FirstLine(const char* pszText) {
   return std::string(pszText, std::strcspn(pszText, "\n"));
 }
 
-// libxml2's last error, when it is one and not a warning. An XPath error
-// names the expression, which is all there is to go by when no place is
-// known.
-bool TakeLibxmlError(LibraryReport& report) {
+// libxml2's last error, when it is one and not a warning, and when asked
+// for, only an XPath error. An XPath error names the expression when it has
+// its text, which is all there is to go by when no place is known.
+bool TakeLibxmlError(LibraryReport& report, bool bXPathOnly) {
   const xmlError* pError = xmlGetLastError();
-  if (!pError || pError->code == XML_ERR_OK || pError->level < XML_ERR_ERROR) return false;
+  if (!pError || pError->code == XML_ERR_OK || pError->level < XML_ERR_ERROR ||
+      (bXPathOnly && pError->domain != XML_FROM_XPATH))
+    return false;
   report.message = FirstLine(pError->message);
   if (pError->domain == XML_FROM_XPATH && pError->str1 && *pError->str1)
     report.message += std::string(" in '") + pError->str1 + "'";
@@ -132,6 +134,8 @@ TransformWatch::TransformWatch(xsltTransformContext* pContext) : m_pContext(pCon
   xsltSetTransformErrorFunc(pContext, this, &TransformWatch::Receive);
 }
 
+// Whatever the context reports after the run goes to libxslt's own
+// function again.
 TransformWatch::~TransformWatch() { xsltSetTransformErrorFunc(m_pContext, nullptr, nullptr); }
 
 TransformEnd TransformWatch::End() const {
@@ -144,7 +148,7 @@ TransformEnd TransformWatch::End() const {
 LibraryReport TransformWatch::Report() const {
   if (m_end != TransformEnd::kNormal) return m_first;
   LibraryReport report;
-  TakeLibxmlError(report);
+  TakeLibxmlError(report, false);
   return report;
 }
 
@@ -168,7 +172,7 @@ void TransformWatch::Observe(const char* pszFormat, va_list args, const char* ps
     // An XPath error that libxml2 reported just before is the reason for
     // the failed evaluation that libxslt reports here.
     LibraryReport xpath;
-    if (TakeLibxmlError(xpath)) m_place.message = xpath.message;
+    if (TakeLibxmlError(xpath, true)) m_place.message = xpath.message;
     m_bPlaceGiven = true;
     return;
   }
@@ -219,7 +223,8 @@ void TransformWatch::RunTerminatingMessage(xsltTransformContext* pContext, xmlNo
     if (pInstruction->doc && pInstruction->doc->URL)
       report.file = reinterpret_cast<const char*>(pInstruction->doc->URL);
     report.nLine = static_cast<int>(xmlGetLineNo(pInstruction));
-    static_cast<TransformWatch*>(pContext->errctx)->Record(TransformEnd::kTerminated, std::move(report));
+    TransformWatch* pWatch = static_cast<TransformWatch*>(pContext->errctx);
+    pWatch->Record(TransformEnd::kTerminated, std::move(report));
   } catch (const std::bad_alloc&) {
     // The stop stands; only the closing line knows less.
   }
@@ -229,7 +234,7 @@ namespace {
 
 // Walks the elements of one document of the stylesheet.
 bool WatchTerminatingMessagesIn(xsltStylesheet* pStyle, xmlDoc* pDoc,
-                                       xsltTransformFunction pfnRun) {
+                                xsltTransformFunction pfnRun) {
   xmlNode* pNode = pDoc ? xmlDocGetRootElement(pDoc) : nullptr;
   while (pNode) {
     if (IsTerminatingMessage(pNode)) {

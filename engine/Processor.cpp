@@ -165,10 +165,11 @@ RunResult Processor::Run(const char* pszStylesheet, const char* pszInput, const 
     XmlPtr<xmlParserCtxt> pParser(xmlNewParserCtxt());
     XmlPtr<xmlDoc> pStyleDoc(
         ReadDocumentFile(pParser.get(), pszStylesheet, kParseOptions, nullptr, readError));
-    if (!pStyleDoc)
-      return Ended(!readError && pParser && !pParser->wellFormed ? RunStatus::kStylesheetNotWellFormed
-                                                                 : RunStatus::kStylesheetNotRead,
+    if (!pStyleDoc) {
+      const bool bRefused = !readError && pParser && !pParser->wellFormed;
+      return Ended(bRefused ? RunStatus::kStylesheetNotWellFormed : RunStatus::kStylesheetNotRead,
                    pszStylesheet, readError);
+    }
     const LibxsltReportCounter reports;
     FirstKeyRewrite firstKeys;
     firstKeys.Rewrite(pStyleDoc.get());

@@ -123,7 +123,8 @@ std::string Repeated(const std::string& text, size_t n) {
 
 // The last line of a text, without its line break.
 std::string LastLine(const std::string& text) {
-  const std::string body = text.size() && text.back() == '\n' ? text.substr(0, text.size() - 1) : text;
+  const std::string body =
+      !text.empty() && text.back() == '\n' ? text.substr(0, text.size() - 1) : text;
   const size_t nStart = body.rfind('\n');
   return nStart == std::string::npos ? body : body.substr(nStart + 1);
 }
