@@ -180,10 +180,12 @@ void ExplainFailure(const quillon::RunResult& result) {
               "quillon: the transformation was stopped by xsl:message terminate=\"yes\"%s\n",
               PlaceOf(report).c_str());
       break;
-    case quillon::RunStatus::kRecursionLimit:
-      fprintf(stderr, "quillon: the transformation was stopped at the recursion limit, reached%s\n",
-              PlaceOf(report).c_str());
+    case quillon::RunStatus::kRecursionLimit: {
+      const std::string place = PlaceOf(report);
+      fprintf(stderr, "quillon: the transformation was stopped at the recursion limit%s%s\n",
+              place.empty() ? "" : ", reached", place.c_str());
       break;
+    }
     case quillon::RunStatus::kOutputNotWritten:
       fprintf(stderr, "quillon: cannot write '%s'%s%s\n", pszPath, reason.c_str(),
               result.error == std::errc::no_such_file_or_directory ? MissingOutputHint(result.path)
