@@ -128,41 +128,73 @@ const char* MissingOutputHint(const std::string& path) {
   return "";
 }
 
-// One line on standard error for a failure that quillon itself met (a file
-// it opens or writes, memory); the libraries report the rest with file and
-// line.
+// Where a report of the libraries points, as " at <file> line <n>", or
+// nothing when they named no place.
+std::string PlaceOf(const quillon::LibraryReport& report) {
+  std::string place;
+  if (!report.file.empty()) place = " at " + report.file;
+  if (report.nLine > 0)
+    place += (place.empty() ? " at line " : " line ") + std::to_string(report.nLine);
+  return place;
+}
+
+// The last line on standard error of every failed run: what happened, in
+// one line, after the libraries' own reports. quillon's own failures (a
+// file it opens or writes, memory) carry the system's reason; the others
+// say what the libraries reported, without guessing at more.
 void ExplainFailure(const quillon::RunResult& result) {
-  if (result.status == quillon::RunStatus::kOutOfMemory) {
-    fprintf(stderr, "quillon: out of memory; the output was not written\n");
-    return;
-  }
-  if (result.status == quillon::RunStatus::kTransformStopped) {
-    // The stylesheet's own message, printed above, may not say so.
-    fprintf(stderr,
-            "quillon: the transformation was stopped (by xsl:message terminate=\"yes\", or at "
-            "the recursion limit)\n");
-    return;
-  }
-  if (!result.error) return;
   const char* pszPath = result.path.c_str();
-  const std::string reason = result.error.message();
+  const std::string reason = result.error ? ": " + result.error.message() : std::string();
+  const quillon::LibraryReport& report = result.report;
   switch (result.status) {
+    case quillon::RunStatus::kOutOfMemory:
+      fprintf(stderr, "quillon: out of memory; the output was not written\n");
+      break;
     case quillon::RunStatus::kStylesheetNotRead:
-      fprintf(stderr, "quillon: cannot read stylesheet '%s': %s\n", pszPath, reason.c_str());
+      fprintf(stderr, "quillon: cannot read stylesheet '%s'%s\n", pszPath, reason.c_str());
+      break;
+    case quillon::RunStatus::kStylesheetNotWellFormed:
+      fprintf(stderr, "quillon: stylesheet '%s' is not well-formed XML\n", pszPath);
+      break;
+    case quillon::RunStatus::kStylesheetNotCompiled:
+      fprintf(stderr, "quillon: stylesheet '%s' could not be compiled\n", pszPath);
       break;
     case quillon::RunStatus::kInputNotRead:
-      fprintf(stderr, "quillon: cannot read input '%s': %s\n", pszPath, reason.c_str());
+      fprintf(stderr, "quillon: cannot read input '%s'%s\n", pszPath, reason.c_str());
       break;
+    case quillon::RunStatus::kInputNotWellFormed:
+      fprintf(stderr, "quillon: input '%s' is not well-formed XML\n", pszPath);
+      break;
+    case quillon::RunStatus::kTransformFailed:
+      if (report.message.empty())
+        fprintf(stderr,
+                "quillon: the transformation failed%s, and the XSLT library gave no reason\n",
+                PlaceOf(report).c_str());
+      else
+        fprintf(stderr, "quillon: the transformation failed%s: %s\n", PlaceOf(report).c_str(),
+                report.message.c_str());
+      break;
+    case quillon::RunStatus::kTransformTerminated:
+      // The stylesheet's own message, printed above, may not say so.
+      fprintf(stderr,
+              "quillon: the transformation was stopped by xsl:message terminate=\"yes\"%s\n",
+              PlaceOf(report).c_str());
+      break;
+    case quillon::RunStatus::kRecursionLimit: {
+      const std::string place = PlaceOf(report);
+      fprintf(stderr, "quillon: the transformation was stopped at the recursion limit%s%s\n",
+              place.empty() ? "" : ", reached", place.c_str());
+      break;
+    }
     case quillon::RunStatus::kOutputNotWritten:
-      fprintf(stderr, "quillon: cannot write '%s': %s%s\n", pszPath, reason.c_str(),
+      fprintf(stderr, "quillon: cannot write '%s'%s%s\n", pszPath, reason.c_str(),
               result.error == std::errc::no_such_file_or_directory ? MissingOutputHint(result.path)
                                                                     : "");
       break;
     case quillon::RunStatus::kSideDocumentNotWritten:
-      fprintf(stderr, "quillon: cannot write side document '%s': %s\n", pszPath, reason.c_str());
+      fprintf(stderr, "quillon: cannot write side document '%s'%s\n", pszPath, reason.c_str());
       break;
-    default:
-      fprintf(stderr, "quillon: %s: %s\n", pszPath, reason.c_str());
+    case quillon::RunStatus::kWritten:
       break;
   }
 }

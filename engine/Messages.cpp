@@ -1,8 +1,11 @@
 #include "Messages.h"
 
 #include "LocalFiles.h"
+#include "XmlPtr.h"
 
 #include <libxml/xmlIO.h>
+#include <libxml/xmlerror.h>
+#include <libxslt/extensions.h>
 #include <libxslt/transform.h>
 #include <libxslt/xsltutils.h>
 
@@ -11,8 +14,10 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 #include <string>
+#include <utility>
 
 namespace quillon {
 
@@ -52,16 +57,51 @@ class ReportText {
   char* m_pszHeap = nullptr;
 };
 
-void Forward(void*, const char* pszFormat, ...) {
-  va_list args;
-  va_start(args, pszFormat);
-  const ReportText text(pszFormat, args);
-  va_end(args);
-  try {
-    xsltGenericError(xsltGenericErrorContext, "%s", FilteredTransformMessage(text.Get()).c_str());
-  } catch (const std::bad_alloc&) {
-    xsltGenericError(xsltGenericErrorContext, "%s", text.Get());
-  }
+// libxslt puts the place of a report before its text, in one of these
+// forms after the kind of report (xsltPrintErrorContext); the file and the
+// line are taken from the arguments, not read back from the text.
+struct PlaceFormat {
+  const char* pszFormat;
+  bool bFile;
+  bool bLine;
+};
+constexpr PlaceFormat kPlaceFormats[] = {
+    {"%s: file %s line %d element %s\n", true, true},
+    {"%s: file %s element %s\n", true, false},
+    {"%s: file %s line %d\n", true, true},
+    {"%s: file %s\n", true, false},
+    {"%s: element %s\n", false, false},
+    {"%s\n", false, false},
+};
+
+// How libxslt's report of either recursion limit begins.
+constexpr char kRecursion[] = "A potential infinite template recursion was detected.";
+
+std::string FirstLine(const char* pszText) {
+  if (!pszText) return std::string();
+  return std::string(pszText, std::strcspn(pszText, "\n"));
+}
+
+// libxml2's last error, when it is one and not a warning, and when asked
+// for, only an XPath error. An XPath error names the expression when it has
+// its text, which is all there is to go by when no place is known.
+bool TakeLibxmlError(LibraryReport& report, bool bXPathOnly) {
+  const xmlError* pError = xmlGetLastError();
+  if (!pError || pError->code == XML_ERR_OK || pError->level < XML_ERR_ERROR ||
+      (bXPathOnly && pError->domain != XML_FROM_XPATH))
+    return false;
+  report.message = FirstLine(pError->message);
+  if (pError->domain == XML_FROM_XPATH && pError->str1 && *pError->str1)
+    report.message += std::string(" in '") + pError->str1 + "'";
+  if (pError->file) report.file = pError->file;
+  report.nLine = pError->line;
+  return true;
+}
+
+bool IsTerminatingMessage(const xmlNode* pNode) {
+  if (!IS_XSLT_ELEM(pNode) || !IS_XSLT_NAME(pNode, "message") || pNode->psvi) return false;
+  const XmlPtr<xmlChar> pszTerminate(xmlGetNsProp(pNode, BAD_CAST "terminate", nullptr));
+  return pszTerminate && xmlStrEqual(pszTerminate.get(), BAD_CAST "yes");
 }
 
 bool IsNetwork(const char* pszUrl) {
@@ -88,8 +128,148 @@ std::string FilteredTransformMessage(const std::string& message) {
          message.substr(nWhatStart, nLimit - nWhatStart) + ".\n" + message.substr(nLineEnd);
 }
 
-void FilterTransformMessages(xsltTransformContext* pContext) {
-  xsltSetTransformErrorFunc(pContext, nullptr, Forward);
+TransformWatch::TransformWatch(xsltTransformContext* pContext) : m_pContext(pContext) {
+  // Only what libxml2 reports during this run may explain it.
+  xmlResetLastError();
+  xsltSetTransformErrorFunc(pContext, this, &TransformWatch::Receive);
+}
+
+// Whatever the context reports after the run goes to libxslt's own
+// function again.
+TransformWatch::~TransformWatch() { xsltSetTransformErrorFunc(m_pContext, nullptr, nullptr); }
+
+TransformEnd TransformWatch::End() const {
+  if (m_end != TransformEnd::kNormal) return m_end;
+  // Stopped or failed without a report of libxslt's: after an XPath
+  // evaluation that failed, in most places.
+  return m_pContext->state == XSLT_STATE_OK ? TransformEnd::kNormal : TransformEnd::kError;
+}
+
+LibraryReport TransformWatch::Report() const {
+  if (m_end != TransformEnd::kNormal) return m_first;
+  LibraryReport report;
+  TakeLibxmlError(report, false);
+  return report;
+}
+
+void TransformWatch::Record(TransformEnd end, LibraryReport report) {
+  if (m_end != TransformEnd::kNormal) return;
+  m_end = end;
+  m_first = std::move(report);
+}
+
+void TransformWatch::Observe(const char* pszFormat, va_list args, const char* pszText) {
+  for (const PlaceFormat& place : kPlaceFormats) {
+    if (std::strcmp(pszFormat, place.pszFormat) != 0) continue;
+    m_place = LibraryReport();
+    va_list copy;
+    va_copy(copy, args);
+    (void)va_arg(copy, const char*);  // the kind of report
+    const char* pszFile = place.bFile ? va_arg(copy, const char*) : nullptr;
+    if (place.bLine) m_place.nLine = va_arg(copy, int);
+    va_end(copy);
+    if (pszFile) m_place.file = pszFile;
+    // An XPath error that libxml2 reported just before is the reason for
+    // the failed evaluation that libxslt reports here.
+    LibraryReport xpath;
+    if (TakeLibxmlError(xpath, true)) m_place.message = xpath.message;
+    m_bPlaceGiven = true;
+    return;
+  }
+  // Text without a place before it is an xsl:message's.
+  if (!m_bPlaceGiven) return;
+  m_bPlaceGiven = false;
+  xmlResetLastError();
+  LibraryReport report = std::move(m_place);
+  if (report.message.empty()) report.message = FirstLine(pszText);
+  // The text alone could come from anywhere; at a limit, it comes from it.
+  const bool bAtLimit = m_pContext->depth >= m_pContext->maxTemplateDepth ||
+                        m_pContext->varsNr >= m_pContext->maxTemplateVars;
+  Record(bAtLimit && std::strstr(pszText, kRecursion) ? TransformEnd::kRecursionLimit
+                                                       : TransformEnd::kError,
+         std::move(report));
+}
+
+void TransformWatch::Receive(void* pWatch, const char* pszFormat, ...) {
+  TransformWatch* pThis = static_cast<TransformWatch*>(pWatch);
+  va_list args;
+  va_start(args, pszFormat);
+  va_list observed;
+  va_copy(observed, args);
+  const ReportText text(pszFormat, args);
+  va_end(args);
+  try {
+    pThis->Observe(pszFormat, observed, text.Get());
+  } catch (const std::bad_alloc&) {
+    // The report still goes out; only the closing line knows less.
+  }
+  va_end(observed);
+  try {
+    xsltGenericError(xsltGenericErrorContext, "%s", FilteredTransformMessage(text.Get()).c_str());
+  } catch (const std::bad_alloc&) {
+    xsltGenericError(xsltGenericErrorContext, "%s", text.Get());
+  }
+}
+
+void TransformWatch::RunTerminatingMessage(xsltTransformContext* pContext, xmlNode* pNode,
+                                           xmlNode* pInstruction, xsltElemPreComp*) {
+  const bool bStoppedBefore = pContext->state == XSLT_STATE_STOPPED;
+  xsltMessage(pContext, pNode, pInstruction);
+  if (bStoppedBefore || pContext->state != XSLT_STATE_STOPPED ||
+      pContext->error != &TransformWatch::Receive || !pContext->errctx)
+    return;
+  try {
+    LibraryReport report;
+    if (pInstruction->doc && pInstruction->doc->URL)
+      report.file = reinterpret_cast<const char*>(pInstruction->doc->URL);
+    report.nLine = static_cast<int>(xmlGetLineNo(pInstruction));
+    TransformWatch* pWatch = static_cast<TransformWatch*>(pContext->errctx);
+    pWatch->Record(TransformEnd::kTerminated, std::move(report));
+  } catch (const std::bad_alloc&) {
+    // The stop stands; only the closing line knows less.
+  }
+}
+
+namespace {
+
+// Walks the elements of one document of the stylesheet.
+bool WatchTerminatingMessagesIn(xsltStylesheet* pStyle, xmlDoc* pDoc,
+                                xsltTransformFunction pfnRun) {
+  xmlNode* pNode = pDoc ? xmlDocGetRootElement(pDoc) : nullptr;
+  while (pNode) {
+    if (IsTerminatingMessage(pNode)) {
+      xsltElemPreComp* pComp = xsltNewElemPreComp(pStyle, pNode, pfnRun);
+      if (!pComp) return false;
+      // libxslt runs an XSLT element through the function of its
+      // precomputed data when it has one; it leaves xsl:message without.
+      pNode->psvi = pComp;
+    }
+    if (pNode->children && pNode->type == XML_ELEMENT_NODE) {
+      pNode = pNode->children;
+      continue;
+    }
+    while (pNode && !pNode->next) {
+      pNode = pNode->parent;
+      if (pNode && pNode->type != XML_ELEMENT_NODE) pNode = nullptr;
+    }
+    if (pNode) pNode = pNode->next;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool WatchTerminatingMessages(xsltStylesheet* pStyle) {
+  for (; pStyle; pStyle = pStyle->next) {
+    if (!WatchTerminatingMessagesIn(pStyle, pStyle->doc, &TransformWatch::RunTerminatingMessage))
+      return false;
+    for (xsltDocument* pIncluded = pStyle->docList; pIncluded; pIncluded = pIncluded->next)
+      if (!WatchTerminatingMessagesIn(pStyle, pIncluded->doc,
+                                      &TransformWatch::RunTerminatingMessage))
+        return false;
+    if (!WatchTerminatingMessages(pStyle->imports)) return false;
+  }
+  return true;
 }
 
 LibxsltReportCounter::LibxsltReportCounter()

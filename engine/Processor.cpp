@@ -22,6 +22,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <string>
+#include <utility>
 
 namespace quillon {
 
@@ -48,9 +49,10 @@ class QuietObserver : public RunObserver {
 // documents that document() loads: a name the two share is stored once, and
 // the XPath name tests compare it by pointer. The observer hears how far the
 // parser has got. On failure, error holds the system's reason when the
-// system gave one.
+// system gave one, and bWellFormed whether the parser found the text
+// well-formed as far as it read.
 XmlPtr<xmlDoc> ReadInto(xmlDict* pDict, const char* pszPath, RunObserver& observer,
-                        std::error_code& error) {
+                        std::error_code& error, bool& bWellFormed) {
   XmlPtr<xmlParserCtxt> pParser(xmlNewParserCtxt());
   if (!pParser) return nullptr;
   if (pDict) {
@@ -59,7 +61,9 @@ XmlPtr<xmlDoc> ReadInto(xmlDict* pDict, const char* pszPath, RunObserver& observ
     xmlDictReference(pDict);
   }
   UsePlainIdTable(pParser.get());
-  return ReadDocumentFile(pParser.get(), pszPath, kParseOptions, &observer, error);
+  XmlPtr<xmlDoc> pDoc = ReadDocumentFile(pParser.get(), pszPath, kParseOptions, &observer, error);
+  bWellFormed = pParser->wellFormed != 0;
+  return pDoc;
 }
 
 // Problems that libxslt recovered from, in the stylesheet and in every
@@ -143,14 +147,15 @@ RunResult Processor::Run(const char* pszStylesheet, const char* pszInput, const 
   const unsigned long nFailedBefore = FailedLibraryAllocations();
   int nCompileReports = 0;
   const auto OutOfMemory = [nFailedBefore] { return FailedLibraryAllocations() != nFailedBefore; };
-  const auto Ended = [&](RunStatus status, const char* pszPath = "", std::error_code error = {}) {
+  const auto Ended = [&](RunStatus status, const char* pszPath = "", std::error_code error = {},
+                         LibraryReport report = {}) {
     observer.OnPhase(RunPhase::kDone);
     if (status != RunStatus::kWritten && OutOfMemory())
       return RunResult{RunStatus::kOutOfMemory, "", std::make_error_code(std::errc::not_enough_memory),
-                       0};
+                       {}, 0};
     // A report that libxslt did not count is at least one problem.
     const int nCounted = m_pStyle ? WarningsOf(m_pStyle.get()) : 0;
-    return RunResult{status, pszPath, error,
+    return RunResult{status, pszPath, error, std::move(report),
                      nCounted == 0 && nCompileReports > 0 ? 1 : nCounted};
   };
 
@@ -160,24 +165,33 @@ RunResult Processor::Run(const char* pszStylesheet, const char* pszInput, const 
     XmlPtr<xmlParserCtxt> pParser(xmlNewParserCtxt());
     XmlPtr<xmlDoc> pStyleDoc(
         ReadDocumentFile(pParser.get(), pszStylesheet, kParseOptions, nullptr, readError));
-    if (!pStyleDoc) return Ended(RunStatus::kStylesheetNotRead, pszStylesheet, readError);
+    if (!pStyleDoc) {
+      const bool bRefused = !readError && pParser && !pParser->wellFormed;
+      return Ended(bRefused ? RunStatus::kStylesheetNotWellFormed : RunStatus::kStylesheetNotRead,
+                   pszStylesheet, readError);
+    }
     const LibxsltReportCounter reports;
     FirstKeyRewrite firstKeys;
     firstKeys.Rewrite(pStyleDoc.get());
     m_pStyle.reset(xsltParseStylesheetDoc(pStyleDoc.get()));
     nCompileReports = reports.Count();
-    if (!m_pStyle) return Ended(RunStatus::kStylesheetNotCompiled);
+    if (!m_pStyle) return Ended(RunStatus::kStylesheetNotCompiled, pszStylesheet);
     firstKeys.Restore(pStyleDoc.get());
     // The stylesheet owns its document from now on.
     pStyleDoc.release();
   }
   // Some compile errors still yield a stylesheet; it must not run.
-  if (m_pStyle->errors != 0) return Ended(RunStatus::kStylesheetNotCompiled);
+  if (m_pStyle->errors != 0) return Ended(RunStatus::kStylesheetNotCompiled, pszStylesheet);
+  if (!WatchTerminatingMessages(m_pStyle.get())) return Ended(RunStatus::kOutOfMemory);
 
   observer.OnPhase(RunPhase::kParseInput);
   std::error_code readError;
-  m_pInput = ReadInto(m_pStyle->dict, pszInput, observer, readError);
-  if (!m_pInput) return Ended(RunStatus::kInputNotRead, pszInput, readError);
+  bool bWellFormed = true;
+  m_pInput = ReadInto(m_pStyle->dict, pszInput, observer, readError, bWellFormed);
+  if (!m_pInput)
+    return Ended(!readError && !bWellFormed ? RunStatus::kInputNotWellFormed
+                                            : RunStatus::kInputNotRead,
+                 pszInput, readError);
 
   // Staged from here until the output is in place; dropped, with the
   // folders made for them, on every other way out.
@@ -192,7 +206,7 @@ RunResult Processor::Run(const char* pszStylesheet, const char* pszInput, const 
     UseFirstKeyFunction(pContext.get());
     UseFastSort(pContext.get());
     UseFastTranslate(pContext.get());
-    FilterTransformMessages(pContext.get());
+    const TransformWatch watch(pContext.get());
     m_pResult.reset(xsltApplyStylesheetUser(m_pStyle.get(), m_pInput.get(), nullptr,
                                             sideDocuments.Base(), nullptr, pContext.get()));
     // A side document that failed is named with its reason; the library
@@ -200,12 +214,20 @@ RunResult Processor::Run(const char* pszStylesheet, const char* pszInput, const 
     if (const std::error_code sideError = sideDocuments.Error())
       return Ended(RunStatus::kSideDocumentNotWritten, sideDocuments.FailedPath().c_str(),
                    sideError);
-    // An error or a stop (xsl:message with terminate="yes", recursion past
-    // the depth limit) shows for certain only in the context's state; some
-    // library versions still return a result tree after one.
-    if (pContext->state == XSLT_STATE_STOPPED) return Ended(RunStatus::kTransformStopped);
-    if (!m_pResult || pContext->state == XSLT_STATE_ERROR)
-      return Ended(RunStatus::kTransformFailed);
+    // An error or a stop shows for certain only in the context's state,
+    // which the watch reads; some library versions still return a result
+    // tree after one. What ended the run is what happened first.
+    switch (watch.End()) {
+      case TransformEnd::kTerminated:
+        return Ended(RunStatus::kTransformTerminated, "", {}, watch.Report());
+      case TransformEnd::kRecursionLimit:
+        return Ended(RunStatus::kRecursionLimit, "", {}, watch.Report());
+      case TransformEnd::kError:
+        return Ended(RunStatus::kTransformFailed, "", {}, watch.Report());
+      case TransformEnd::kNormal:
+        break;
+    }
+    if (!m_pResult) return Ended(RunStatus::kTransformFailed);
   }
   if (OutOfMemory()) return Ended(RunStatus::kOutOfMemory);
 

@@ -3,6 +3,7 @@
 #ifndef QUILLON_ENGINE_PROCESSOR_H
 #define QUILLON_ENGINE_PROCESSOR_H
 
+#include "Messages.h"
 #include "RunObserver.h"
 #include "XmlPtr.h"
 
@@ -16,24 +17,32 @@ namespace quillon {
 // standard error.
 enum class RunStatus {
   kWritten = 0,
-  kStylesheetNotRead,      // missing, unreadable or not well-formed
-  kStylesheetNotCompiled,  // well-formed, but not a valid stylesheet
-  kInputNotRead,           // missing, unreadable or not well-formed
-  kTransformFailed,        // an error in the transformation
-  kTransformStopped,       // xsl:message terminate="yes", or recursion past the depth limit
-  kOutputNotWritten,       // the output location could not be written in full
-  kOutOfMemory,            // an allocation failed somewhere in the run
-  kSideDocumentNotWritten,  // a document the stylesheet writes besides the output failed
+  kStylesheetNotRead,        // missing or unreadable
+  kStylesheetNotWellFormed,  // refused by the XML parser
+  kStylesheetNotCompiled,    // well-formed, but not a valid stylesheet
+  kInputNotRead,             // missing or unreadable
+  kInputNotWellFormed,       // refused by the XML parser
+  kTransformFailed,          // an error in the transformation
+  kTransformTerminated,      // stopped by xsl:message terminate="yes"
+  kRecursionLimit,           // stopped at libxslt's limit on nested templates or variables
+  kOutputNotWritten,         // the output location could not be written in full
+  kOutOfMemory,              // an allocation failed somewhere in the run
+  kSideDocumentNotWritten,   // a document the stylesheet writes besides the output failed
 };
 
 // How a run ended. When the failure is quillon's own business (a file it
 // opens or writes, a side document it refuses), path names that file and
-// error holds the system's reason or the engine's own (EngineError.h);
-// otherwise both are empty and the libraries have said why.
+// error holds the system's reason or the engine's own (EngineError.h).
+// A document that is not well-formed or a stylesheet that does not compile
+// is named in path, with error empty; the libraries have said why.
 struct RunResult {
   RunStatus status = RunStatus::kWritten;
   std::string path;
   std::error_code error;
+  // For a transformation that failed, the first error the libraries
+  // reported, with the place in the stylesheet when they named it; for one
+  // that was stopped, the xsl:message or the report of the limit.
+  LibraryReport report;
   // Problems in the stylesheet that libxslt reported as errors but recovered
   // from (an unknown output method, a repeated decimal-format, ...): the page
   // was made all the same, so the reports need a word of explanation.

@@ -30,6 +30,11 @@ cat >"$work/missing-doc.xsl" <<'XSL'
   <xsl:template match="/"><p><xsl:value-of select="count(document('missing.xml'))"/></p></xsl:template>
 </xsl:stylesheet>
 XSL
+cat >"$work/xpath-error.xsl" <<'XSL'
+<xsl:stylesheet version="1.0" xmlns:xsl="http://www.w3.org/1999/XSL/Transform">
+  <xsl:template match="/"><xsl:if test="nosuch()"/><xsl:value-of select="$nosuch"/></xsl:template>
+</xsl:stylesheet>
+XSL
 printf '<list><item>one</item><ite' >"$work/truncated.xml"
 
 # what, expected status, stylesheet, input
@@ -37,6 +42,7 @@ cases=(
   "success|0|$examples/test.xsl|$examples/test.xml"
   "missing document() (a warning)|0|$work/missing-doc.xsl|$examples/test.xml"
   "terminating message|1|$work/stop.xsl|$examples/test.xml"
+  "XPath error|1|$work/xpath-error.xsl|$examples/test.xml"
   "input not well-formed|1|$examples/test.xsl|$work/truncated.xml"
 )
 

@@ -33,30 +33,32 @@ TEST_F(ProcessorTest, EachWayARunEndsHasItsStatus) {
     const char* pszOutput;                // relative to the folder
     RunStatus status;
     const char* pszPath;  // the file named with the reason, or ""
-    std::errc reason;     // meaningful only with a path
+    std::errc reason;     // the system's reason, or none (zero)
   } kCases[] = {
       {"written", kCopyXsl, kXml, "out.html", RunStatus::kWritten, "", {}},
       {"stylesheet missing", std::nullopt, kXml, "out.html", RunStatus::kStylesheetNotRead, "s.xsl",
        std::errc::no_such_file_or_directory},
       {"stylesheet not well-formed", "<xsl:stylesheet", kXml, "out.html",
-       RunStatus::kStylesheetNotRead, "", {}},
+       RunStatus::kStylesheetNotWellFormed, "s.xsl", {}},
       {"stylesheet not compiling", Xsl("<xsl:template match=\"((\"/>"), kXml, "out.html",
-       RunStatus::kStylesheetNotCompiled, "", {}},
-      {"not a stylesheet", "<html/>", kXml, "out.html", RunStatus::kStylesheetNotCompiled, "", {}},
+       RunStatus::kStylesheetNotCompiled, "s.xsl", {}},
+      {"not a stylesheet", "<html/>", kXml, "out.html", RunStatus::kStylesheetNotCompiled, "s.xsl",
+       {}},
       {"input missing", kCopyXsl, std::nullopt, "out.html", RunStatus::kInputNotRead, "d.xml",
        std::errc::no_such_file_or_directory},
-      {"input not well-formed", kCopyXsl, "<list>", "out.html", RunStatus::kInputNotRead, "", {}},
+      {"input not well-formed", kCopyXsl, "<list>", "out.html", RunStatus::kInputNotWellFormed,
+       "d.xml", {}},
       {"transform error",
        Xsl("<xsl:template match=\"/\"><xsl:element name=\"{'1bad'}\"/></xsl:template>"), kXml,
        "out.html", RunStatus::kTransformFailed, "", {}},
       {"terminate",
        Xsl("<xsl:template match=\"/\"><xsl:message terminate=\"yes\">stop</xsl:message>"
            "</xsl:template>"),
-       kXml, "out.html", RunStatus::kTransformStopped, "", {}},
+       kXml, "out.html", RunStatus::kTransformTerminated, "", {}},
       {"recursion limit",
        Xsl("<xsl:template match=\"/\"><xsl:call-template name=\"a\"/></xsl:template>"
            "<xsl:template name=\"a\"><xsl:call-template name=\"a\"/></xsl:template>"),
-       kXml, "out.html", RunStatus::kTransformStopped, "", {}},
+       kXml, "out.html", RunStatus::kRecursionLimit, "", {}},
       {"output in a missing folder", kCopyXsl, kXml, "missing/out.html",
        RunStatus::kOutputNotWritten, "missing/out.html", std::errc::no_such_file_or_directory},
       {"output a folder", kCopyXsl, kXml, ".", RunStatus::kOutputNotWritten, ".",
@@ -78,6 +80,8 @@ TEST_F(ProcessorTest, EachWayARunEndsHasItsStatus) {
     EXPECT_EQ(result.status, c.status) << c.pszWhat;
     if (*c.pszPath) {
       EXPECT_EQ(result.path, folder + c.pszPath) << c.pszWhat;
+    }
+    if (c.reason != std::errc()) {
       EXPECT_EQ(result.error, std::make_error_code(c.reason)) << c.pszWhat;
     } else {
       EXPECT_FALSE(result.error) << c.pszWhat << ": " << result.error.message();

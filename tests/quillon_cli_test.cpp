@@ -121,6 +121,14 @@ std::string Repeated(const std::string& text, size_t n) {
   return out;
 }
 
+// The last line of a text, without its line break.
+std::string LastLine(const std::string& text) {
+  const std::string body =
+      !text.empty() && text.back() == '\n' ? text.substr(0, text.size() - 1) : text;
+  const size_t nStart = body.rfind('\n');
+  return nStart == std::string::npos ? body : body.substr(nStart + 1);
+}
+
 class QuillonTest : public TempFolderTest {
  protected:
   void SetUp() override {
@@ -558,6 +566,8 @@ TEST_F(QuillonTest, FailedRunsLeaveTheOutputAsItWas) {
       EXPECT_NE(r.err, "") << what << ": the library says why";
       EXPECT_NE(r.err.find(c.pszSays), std::string::npos) << what << ": " << r.err.substr(0, 400);
       EXPECT_EQ(r.err.find("--maxdepth"), std::string::npos) << what;
+      // after the libraries' reports, one line of quillon's says what happened
+      EXPECT_EQ(LastLine(r.err).rfind("quillon: ", 0), 0u) << what << ": " << LastLine(r.err);
       EXPECT_EQ(Entries(), before) << what;
       // An expansion that the parser let through would take gigabytes.
       EXPECT_LT(r.nPeakKb, kPeakLimitKb) << what;
@@ -643,6 +653,113 @@ TEST_F(QuillonTest, InputsThatCannotBeReadSayWhy) {
     EXPECT_EQ(r.nExit, 1) << c.line;
     EXPECT_NE(r.err.find(c.line), std::string::npos) << c.line << r.err;
     EXPECT_FALSE(fs::exists(Work("out.html"))) << c.line;
+  }
+}
+
+// --- the last line of a failed run -------------------------------------------
+
+// After the libraries' reports, the last line says what ended the run, and
+// only what they reported: libxslt stops quietly on several failures as it
+// does on xsl:message terminate="yes".
+TEST_F(QuillonTest, FailedRunsEndWithALineThatSaysWhatHappened) {
+  const std::string kTemplate = "<xsl:template match=\"/\">%s</xsl:template>";
+  const auto Body = [&](const std::string& body) {
+    std::string text = kTemplate;
+    return Xsl(text.replace(text.find("%s"), 2, body));
+  };
+  const std::string kStop = "<xsl:message terminate=\"yes\">stop</xsl:message>";
+  const std::string kRecursion =
+      "<xsl:template match=\"/\"><xsl:call-template name=\"again\"/></xsl:template>"
+      "<xsl:template name=\"again\"><x><xsl:call-template name=\"again\"/></x></xsl:template>";
+  const std::string kFailed = "quillon: the transformation failed at s.xsl line ";
+  const struct {
+    const char* pszWhat;
+    std::string xsl;
+    std::string xml;
+    std::string included;  // inc.xsl, when the stylesheet imports or includes it
+    std::string last;      // the last line on standard error
+  } kCases[] = {
+      // documents that the parser refuses, named
+      {"stylesheet not well-formed", "<xsl:stylesheet", kCopyXml, "",
+       "quillon: stylesheet 's.xsl' is not well-formed XML"},
+      {"input not well-formed", kCopyXsl, "<list><item></list>", "",
+       "quillon: input 'd.xml' is not well-formed XML"},
+      {"empty input", kCopyXsl, "", "", "quillon: input 'd.xml' is not well-formed XML"},
+      // stylesheets that libxslt does not compile, named
+      {"select that does not compile", Body("<xsl:value-of select=\"((\"/>"), kCopyXml, "",
+       "quillon: stylesheet 's.xsl' could not be compiled"},
+      {"unknown xsl element at the top", Xsl("<xsl:bogus/>" + kTemplate), kCopyXml, "",
+       "quillon: stylesheet 's.xsl' could not be compiled"},
+      {"not a stylesheet", "<html/>", kCopyXml, "",
+       "quillon: stylesheet 's.xsl' could not be compiled"},
+      {"included file that does not compile", Xsl("<xsl:include href=\"inc.xsl\"/>"), kCopyXml,
+       Xsl("<xsl:template match=\"((\"/>"), "quillon: stylesheet 's.xsl' could not be compiled"},
+      // the transformation's first error, where the stylesheet has it
+      {"missing named template", Body("<xsl:call-template name=\"nosuch\"/>"), kCopyXml, "",
+       kFailed + "1: The called template 'nosuch' was not found."},
+      {"undeclared variable", Body("<xsl:value-of select=\"$nosuch\"/>"), kCopyXml, "",
+       kFailed + "1: Variable 'nosuch' has not been declared."},
+      // libxml2 reports the XPath error, libxslt only that there was no result
+      {"unknown function", Body("<xsl:value-of select=\"nosuch(1)\"/>"), kCopyXml, "",
+       kFailed + "1: Unregistered function"},
+      // libxslt stops on it without a report, so there is no place
+      {"unknown function in a test", Body("<xsl:if test=\"nosuch(1)\">x</xsl:if>"), kCopyXml, "",
+       "quillon: the transformation failed: Unregistered function"},
+      {"select that is no node-set", Body("<xsl:for-each select=\"1\"><x/></xsl:for-each>"),
+       kCopyXml, "", kFailed + "1: The 'select' expression does not evaluate to a node set."},
+      {"the first of two errors, on its line",
+       Body("\n<xsl:element name=\"{'1bad'}\"/>\n<xsl:value-of select=\"$nosuch\"/>"), kCopyXml,
+       "", kFailed + "2: xsl:element: The effective name '1bad' is not a valid QName."},
+      {"an error, then a terminating message",
+       Body("<xsl:element name=\"{'1bad'}\"/>" + kStop), kCopyXml, "",
+       kFailed + "1: xsl:element: The effective name '1bad' is not a valid QName."},
+      {"a message that does not terminate, then an error",
+       Body("<xsl:message>note</xsl:message><xsl:value-of select=\"$nosuch\"/>"), kCopyXml, "",
+       kFailed + "1: Variable 'nosuch' has not been declared."},
+      // stopped by the stylesheet, wherever the message is
+      {"terminating message", Body("<out>partial</out>\n" + kStop), kCopyXml, "",
+       "quillon: the transformation was stopped by xsl:message terminate=\"yes\" at s.xsl line 2"},
+      {"empty terminating message", Body("<xsl:message terminate=\"yes\"/>"), kCopyXml, "",
+       "quillon: the transformation was stopped by xsl:message terminate=\"yes\" at s.xsl line 1"},
+      {"terminating message in a global variable",
+       Xsl("<xsl:variable name=\"v\">" + kStop + "</xsl:variable>" +
+           "<xsl:template match=\"/\"><xsl:value-of select=\"$v\"/></xsl:template>"),
+       kCopyXml, "",
+       "quillon: the transformation was stopped by xsl:message terminate=\"yes\" at s.xsl line 1"},
+      {"terminating message in an included file", Xsl("<xsl:include href=\"inc.xsl\"/>"),
+       kCopyXml, Xsl("\n\n" + kTemplate.substr(0, kTemplate.find("%s")) + kStop + "</xsl:template>"),
+       "quillon: the transformation was stopped by xsl:message terminate=\"yes\" at inc.xsl line 3"},
+      {"terminating message in an imported file", Xsl("<xsl:import href=\"inc.xsl\"/>"),
+       kCopyXml, Xsl("\n" + kTemplate.substr(0, kTemplate.find("%s")) + kStop + "</xsl:template>"),
+       "quillon: the transformation was stopped by xsl:message terminate=\"yes\" at inc.xsl line 2"},
+      // a message's text is no report of the library's, whatever it says
+      {"terminating message that reads like the recursion report",
+       Body("<xsl:message terminate=\"yes\">A potential infinite template recursion was "
+            "detected.</xsl:message>"),
+       kCopyXml, "",
+       "quillon: the transformation was stopped by xsl:message terminate=\"yes\" at s.xsl line 1"},
+      // stopped at the limit, and only there
+      {"an error whose text quotes the recursion report",
+       Body("<xsl:element name=\"{'A potential infinite template recursion was detected.'}\"/>"),
+       kCopyXml, "",
+       kFailed + "1: xsl:element: The effective name 'A potential infinite template recursion was "
+                 "detected.' is not a valid QName."},
+      {"endless recursion", Xsl(kRecursion), kCopyXml, "",
+       "quillon: the transformation was stopped at the recursion limit, reached at s.xsl line 1"},
+      {"endless recursion past a terminating message that is never reached",
+       Xsl(kRecursion + "<xsl:template match=\"never\">" + kStop + "</xsl:template>"), kCopyXml, "",
+       "quillon: the transformation was stopped at the recursion limit, reached at s.xsl line 1"},
+  };
+  for (const auto& c : kCases) {
+    ClearWork();
+    Put("s.xsl", c.xsl);
+    Put("d.xml", c.xml);
+    if (!c.included.empty()) Put("inc.xsl", c.included);
+    const RunResult r = Quillon({"-xsl", "s.xsl", "-xml", "d.xml", "-html", "out.html"});
+    EXPECT_EQ(r.out, Failed("out.html")) << c.pszWhat;
+    EXPECT_EQ(r.nExit, 1) << c.pszWhat;
+    EXPECT_EQ(LastLine(r.err), c.last) << c.pszWhat << ":\n" << r.err.substr(0, 600);
+    EXPECT_FALSE(fs::exists(Work("out.html"))) << c.pszWhat;
   }
 }
 
@@ -1269,6 +1386,7 @@ TEST_F(QuillonTest, FailedRunsLeaveNoSideDocument) {
       EXPECT_EQ(r.out, Failed("out.html")) << what;
       EXPECT_EQ(r.nExit, 1) << what;
       EXPECT_NE(r.err.find(c.says), std::string::npos) << what << ": " << r.err;
+      EXPECT_EQ(LastLine(r.err).rfind("quillon: ", 0), 0u) << what << ": " << r.err;
       EXPECT_EQ(Tree(), before) << what;
       if (bExisting) {
         EXPECT_EQ(ReadFile(Work("out.html")), "precious\n") << what;
