@@ -1,5 +1,7 @@
 #include "Progress.h"
 
+#include <libxml/xmlerror.h>
+#include <libxslt/xsltutils.h>
 #include <sys/resource.h>
 
 #include <cstdlib>
@@ -67,7 +69,12 @@ Progress::Progress(std::FILE* pStream, bool bLine, bool bTiming)
     m_ticker = std::thread([this] { Tick(); });
   } catch (const std::system_error&) {
     // No thread, no line: the run itself does not need one.
+    return;
   }
+  // Set for the thread that runs the libraries, which is this one.
+  xmlSetGenericErrorFunc(this, &Progress::Report);
+  xsltSetGenericErrorFunc(this, &Progress::Report);
+  m_bReportsRouted = true;
 }
 
 Progress::~Progress() { Finish(); }
@@ -94,6 +101,47 @@ void Progress::Finish() {
   }
   m_wake.notify_all();
   if (m_ticker.joinable()) m_ticker.join();
+  if (m_bReportsRouted) {
+    // Back to the libraries' own functions, which print on standard error.
+    xmlSetGenericErrorFunc(nullptr, nullptr);
+    xsltSetGenericErrorFunc(nullptr, nullptr);
+    m_bReportsRouted = false;
+  }
+}
+
+void Progress::Report(void* pProgress, const char* pszFormat, ...) {
+  va_list args;
+  va_start(args, pszFormat);
+  static_cast<Progress*>(pProgress)->ReportOnCleanLine(pszFormat, args);
+  va_end(args);
+}
+
+// libxml2 prints one report in several pieces (place, text, the line of the
+// document and a caret), so the line waits until a piece ends one.
+void Progress::ReportOnCleanLine(const char* pszFormat, va_list args) {
+  // Runs inside the libraries' C code, where nothing may throw: a long
+  // text goes on the heap, and without it is printed unseen.
+  char szFixed[1024];
+  char* pszText = szFixed;
+  va_list copy;
+  va_copy(copy, args);
+  const int nLength = std::vsnprintf(szFixed, sizeof szFixed, pszFormat, copy);
+  va_end(copy);
+  if (nLength >= static_cast<int>(sizeof szFixed)) {
+    pszText = static_cast<char*>(std::malloc(static_cast<size_t>(nLength) + 1));
+    if (pszText) std::vsnprintf(pszText, static_cast<size_t>(nLength) + 1, pszFormat, args);
+  }
+  std::lock_guard<std::mutex> lock(m_mutex);
+  Erase();
+  if (nLength <= 0) return;
+  if (pszText) {
+    std::fwrite(pszText, 1, static_cast<size_t>(nLength), m_pStream);
+    m_bReportOpen = pszText[nLength - 1] != '\n';
+  } else {
+    std::vfprintf(m_pStream, pszFormat, args);
+  }
+  std::fflush(m_pStream);
+  if (pszText != szFixed) std::free(pszText);
 }
 
 void Progress::ReportPhaseEnd(Clock::time_point now) {
@@ -113,7 +161,7 @@ void Progress::Tick() {
 // Called with the mutex held.
 void Progress::Draw() {
   const int nPhase = m_nPhase;
-  if (nPhase < 0 || nPhase == static_cast<int>(RunPhase::kDone)) return;
+  if (nPhase < 0 || nPhase == static_cast<int>(RunPhase::kDone) || m_bReportOpen) return;
   const double fSeconds = std::chrono::duration<double>(Clock::now() - m_start).count();
   char szLine[160];
   switch (static_cast<RunPhase>(nPhase)) {

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 #include <mutex>
@@ -18,7 +19,10 @@
 // lasted a second, so that logs, pipes and quick runs see the same bytes as
 // without it. It rewrites itself in place: the share of the input read while
 // parsing it, the phase and the time while transforming, the megabytes
-// written while writing; Finish() erases it.
+// written while writing; Finish() erases it. While it may show, the
+// libraries' reports (errors, warnings, xsl:message) go through it: the line
+// is erased before each and drawn again only after a report's last line has
+// ended.
 class Progress : public quillon::RunObserver {
  public:
   // Shows the line when bLine, the phase times when bTiming, on pStream.
@@ -39,6 +43,8 @@ class Progress : public quillon::RunObserver {
  private:
   using Clock = std::chrono::steady_clock;
 
+  static void Report(void* pProgress, const char* pszFormat, ...);
+  void ReportOnCleanLine(const char* pszFormat, va_list args);
   void Tick();
   void Draw();
   void Erase();
@@ -61,6 +67,8 @@ class Progress : public quillon::RunObserver {
   std::condition_variable m_wake;
   bool m_bStopping = false;
   bool m_bDrawn = false;
+  bool m_bReportOpen = false;  // a report's last line has not ended yet
+  bool m_bReportsRouted = false;
   std::string m_lastLine;
   std::thread m_ticker;
 };

@@ -992,18 +992,23 @@ TEST_F(QuillonTest, NoProgressLineWhenStandardErrorIsNoTerminal) {
   EXPECT_EQ(ReadFile(Work("out.html")), kCopyHtml);
 }
 
-// On a terminal the line shows after a second, rewrites itself, and is
-// erased before the closing line.
-TEST_F(QuillonTest, ProgressLineOnATerminalIsErasedAtTheEnd) {
-  Put("s.xsl", kCopyXsl);
-  ASSERT_EQ(::mkfifo(Work("d.xml").c_str(), 0600), 0);
+// What a run on a terminal showed: standard error is the terminal, and the
+// input a named pipe fed slowly, so that the progress line appears.
+struct TerminalRun {
+  bool bExitedZero = false;
+  std::string out, err;
+};
+
+TerminalRun RunOnTerminal(const fs::path& work, const fs::path& folder) {
+  TerminalRun run;
+  EXPECT_EQ(::mkfifo((work / "d.xml").c_str(), 0600), 0);
   int nMaster = -1, nSlave = -1;
-  ASSERT_EQ(::openpty(&nMaster, &nSlave, nullptr, nullptr, nullptr), 0);
-  const fs::path outPath = m_folder / "stdout";
+  EXPECT_EQ(::openpty(&nMaster, &nSlave, nullptr, nullptr, nullptr), 0);
+  const fs::path outPath = folder / "stdout";
   const pid_t pid = ::fork();
   if (pid == 0) {
     const int nOut = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (nOut < 0 || ::dup2(nOut, 1) < 0 || ::dup2(nSlave, 2) < 0 || ::chdir(m_work.c_str()) != 0)
+    if (nOut < 0 || ::dup2(nOut, 1) < 0 || ::dup2(nSlave, 2) < 0 || ::chdir(work.c_str()) != 0)
       ::_exit(126);
     ::close(nMaster);
     ::alarm(kWatchdogSeconds);
@@ -1012,24 +1017,44 @@ TEST_F(QuillonTest, ProgressLineOnATerminalIsErasedAtTheEnd) {
     ::_exit(127);
   }
   ::close(nSlave);
-  std::thread feed = SlowFeed(Work("d.xml"), kCopyXml);
-  std::string err;
+  std::thread feed = SlowFeed(work / "d.xml", kCopyXml);
   char buffer[4096];
   ssize_t nRead;
   // The master reads EIO once the program, the slave's last holder, is gone.
   while ((nRead = ::read(nMaster, buffer, sizeof buffer)) > 0 || (nRead < 0 && errno == EINTR))
-    if (nRead > 0) err.append(buffer, static_cast<size_t>(nRead));
+    if (nRead > 0) run.err.append(buffer, static_cast<size_t>(nRead));
   ::close(nMaster);
   feed.join();
   int nStatus = 0;
-  ASSERT_EQ(::waitpid(pid, &nStatus, 0), pid);
-  EXPECT_TRUE(WIFEXITED(nStatus) && WEXITSTATUS(nStatus) == 0);
-  EXPECT_EQ(ReadFile(outPath), Succeeded("out.html"));
+  EXPECT_EQ(::waitpid(pid, &nStatus, 0), pid);
+  run.bExitedZero = WIFEXITED(nStatus) && WEXITSTATUS(nStatus) == 0;
+  run.out = ReadFile(outPath);
+  return run;
+}
+
+const std::string kEraseLine = "\r\x1b[K";
+
+// On a terminal the line shows after a second, rewrites itself, and is
+// erased before the closing line.
+TEST_F(QuillonTest, ProgressLineOnATerminalIsErasedAtTheEnd) {
+  Put("s.xsl", kCopyXsl);
+  const TerminalRun run = RunOnTerminal(m_work, m_folder);
+  EXPECT_TRUE(run.bExitedZero);
+  EXPECT_EQ(run.out, Succeeded("out.html"));
   // a pipe has no size to take a share of, so the line counts megabytes
-  EXPECT_EQ(err.rfind("\rquillon: parse input: 0.0 MB (", 0), 0u) << err;
-  const std::string kErase = "\r\x1b[K";
-  ASSERT_GE(err.size(), kErase.size());
-  EXPECT_EQ(err.substr(err.size() - kErase.size()), kErase) << err;
+  EXPECT_EQ(run.err.rfind("\rquillon: parse input: 0.0 MB (", 0), 0u) << run.err;
+  ASSERT_GE(run.err.size(), kEraseLine.size());
+  EXPECT_EQ(run.err.substr(run.err.size() - kEraseLine.size()), kEraseLine) << run.err;
+}
+
+// A report of the libraries starts on a line of its own, not after the
+// progress line's text.
+TEST_F(QuillonTest, ProgressLineIsErasedBeforeEachReport) {
+  Put("s.xsl", Xsl("<xsl:template match=\"/\"><xsl:message>reached the list</xsl:message>"
+                   "<xsl:copy-of select=\"*\"/></xsl:template>"));
+  const TerminalRun run = RunOnTerminal(m_work, m_folder);
+  EXPECT_TRUE(run.bExitedZero);
+  EXPECT_NE(run.err.find(kEraseLine + "reached the list"), std::string::npos) << run.err;
 }
 
 // --- no network --------------------------------------------------------------
