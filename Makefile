@@ -15,9 +15,26 @@ PACKAGE ?= build-package
 WERROR ?= OFF
 CONFIG = -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLON_WERROR=$(WERROR)
 
-.PHONY: all deps build demo test test-build asan-build bench bench-xslt fuzz static package clean
+.PHONY: all help deps build demo test test-build asan-build bench bench-xslt fuzz static package \
+  clean distclean
 
 all: build
+
+# The times are those of a busy two-core machine, with the packages installed.
+help:
+	@echo "make demo        the program alone, and examples/test.xml as a page (about 1 min)"
+	@echo "make build       the program, its tests and benchmarks in $(BUILD)/ (a few minutes)"
+	@echo "make test        two full builds, as built and with sanitizers, then every test;"
+	@echo "                 the release checks need 'make static package' first (15-25 min)"
+	@echo "make static      the static release program and its tarball in $(STATIC)/ (about 9 min;"
+	@echo "                 PGO=OFF about 4)"
+	@echo "make package     the Debian package in $(PACKAGE)/ (a few minutes)"
+	@echo "make bench       the string library's benchmarks (a few minutes)"
+	@echo "make bench-xslt  quillon against xsltproc, Xalan-C and Saxon-HE (hours;"
+	@echo "                 BENCH_QUICK=1 about 80 s after the static build)"
+	@echo "make fuzz        every fuzz target for FUZZ_SECONDS (default 60) each"
+	@echo "make clean       removes the builds but the static one, which takes longest"
+	@echo "make distclean   removes every build, the static one included"
 
 deps:
 	@scripts/install-deps.sh build
@@ -117,4 +134,7 @@ package:
 	@ls $(PACKAGE)/*.deb
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(BENCH_BUILD) $(STATIC) $(PACKAGE)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(BENCH_BUILD) $(PACKAGE)
+
+distclean: clean
+	rm -rf $(STATIC)
