@@ -6,6 +6,7 @@
 // The banner, the usage text and the closing line go to standard output;
 // the reasons for a failure, quillon's own and the XSLT libraries' (with file
 // and line), go to standard error.
+#include "CommandLine.h"
 #include "LargeStack.h"
 #include "OrvString.h"
 #include "Processor.h"
@@ -15,14 +16,12 @@
 #include <libexslt/exslt.h>
 #include <libxml/xmlversion.h>
 #include <libxslt/xslt.h>
-#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <initializer_list>
 #include <memory>
 #include <new>
 #include <optional>
@@ -52,56 +51,8 @@ void DisplayLogo();
 
 namespace {
 
-constexpr char kOptionsAre[] = "options are -xsl, -xml and -html, each followed by its value";
-
-// A single "-h", "-?" or "--help" asks for the usage text, so showing it is
-// the answer rather than a complaint.
-bool IsHelpRequest(int argc, char** argv) {
-  if (argc != 2) return false;
-  for (const char* pszHelp : {"-h", "-?", "--help"})
-    if (strcasecmp(argv[1], pszHelp) == 0) return true;
-  return false;
-}
-
-bool IsVersionRequest(int argc, char** argv) {
-  return argc == 2 && strcasecmp(argv[1], "--version") == 0;
-}
-
-// The option a word names, or null.
-const char* OptionNamed(const char* pszWord) {
-  for (const char* pszOption : {"-xsl", "-xml", "-html"})
-    if (strcasecmp(pszWord, pszOption) == 0) return pszOption;
-  return nullptr;
-}
-
-// One line on standard error for what is wrong with a command line that was
-// not accepted. The first word that is no option name is the likeliest
-// mistake, and whatever follows it may only be its consequence, so it is the
-// only one named; otherwise each option given twice, without a value or not
-// at all is.
-void ExplainCommandLine(int argc, char** argv) {
-  if (argc <= 1) {
-    fprintf(stderr, "quillon: no options given; %s\n", kOptionsAre);
-    return;
-  }
-  bool bGiven[3] = {false, false, false};
-  const char* const kOptions[] = {"-xsl", "-xml", "-html"};
-  for (int i = 1; i < argc; i += 2) {
-    const char* pszOption = OptionNamed(argv[i]);
-    if (!pszOption) {
-      fprintf(stderr, "quillon: unknown option '%s'; %s\n", argv[i], kOptionsAre);
-      return;
-    }
-    const int nIndex = pszOption == kOptions[0] ? 0 : pszOption == kOptions[1] ? 1 : 2;
-    if (i + 1 >= argc)
-      fprintf(stderr, "quillon: option %s is not followed by its value\n", pszOption);
-    else if (bGiven[nIndex])
-      fprintf(stderr, "quillon: option %s is given twice\n", pszOption);
-    bGiven[nIndex] = true;
-  }
-  for (int i = 0; i < 3; ++i)
-    if (!bGiven[i]) fprintf(stderr, "quillon: option %s is missing\n", kOptions[i]);
-}
+// The command line as read by Catchargs, for explaining a refusal.
+CommandLine s_commandLine;
 
 // libxml2 and libxslt give their versions as numbers such as 20914.
 std::string DottedVersion(long nVersion) {
@@ -291,18 +242,19 @@ ExitStatus Main(int argc, char** argv) {
   DisplayLogo();
   if (!Catchargs(argc, argv)) {
     DisplayHelp();
-    if (IsVersionRequest(argc, argv)) {
+    if (s_commandLine.bVersionRequest) {
       ShowVersions();
       return kExitSuccess;
     }
-    if (IsHelpRequest(argc, argv)) return kExitSuccess;
-    ExplainCommandLine(argc, argv);
+    // Asked for, the usage text is the answer rather than a complaint.
+    if (s_commandLine.bHelpRequest) return kExitSuccess;
+    ExplainCommandLine(s_commandLine, stderr);
     return kExitBadCommandLine;
   }
   // Three pairs were read, so a flag still down means an option came twice.
   if (!g_bxsl || !g_bxml || !g_bhtml) {
     printf("Invalid options supplied...see help\n");
-    ExplainCommandLine(argc, argv);
+    ExplainCommandLine(s_commandLine, stderr);
     return kExitBadCommandLine;
   }
   return Transform();
@@ -332,25 +284,23 @@ int main(int argc, char** argv) {
 // Accepts exactly three option/value pairs in any order; option names match
 // whole, ignoring ASCII case, and a value is taken whatever it holds. A
 // repeated option replaces the earlier value and leaves another flag down.
+// At a word that names no option it stops, with the pairs before it stored.
 bool Catchargs(int argc, char** argv) {
+  s_commandLine = ReadCommandLine(argc, argv);
   if (argc != 7) return false;
-  for (int i = 1; i < argc; i += 2) {
-    const char* pszOption = argv[i];
-    const char* pszValue = argv[i + 1];
-    if (strcasecmp(pszOption, "-xsl") == 0) {
-      g_szXSLFile = pszValue;
-      g_bxsl = true;
-    } else if (strcasecmp(pszOption, "-xml") == 0) {
-      g_szXMLFile = pszValue;
-      g_bxml = true;
-    } else if (strcasecmp(pszOption, "-html") == 0) {
-      g_szHTMLFile = pszValue;
-      g_bhtml = true;
-    } else {
-      return false;
-    }
+  const struct {
+    Option option;
+    std::optional<COrvString>& value;
+    bool& bFlag;
+  } kStores[] = {{Option::kXsl, g_szXSLFile, g_bxsl},
+                 {Option::kXml, g_szXMLFile, g_bxml},
+                 {Option::kHtml, g_szHTMLFile, g_bhtml}};
+  for (const auto& store : kStores) {
+    if (!s_commandLine.Value(store.option)) continue;
+    store.value = s_commandLine.Value(store.option);
+    store.bFlag = true;
   }
-  return true;
+  return s_commandLine.HasAcceptedShape();
 }
 
 void DisplayHelp() {
