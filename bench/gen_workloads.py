@@ -11,8 +11,10 @@ time stamp included. Written: tiny.xml (a page of a few lines), catalog-<N>mb.xm
 stylesheet could link to an id of its own, so no generated id (which depends
 on node addresses inside the processor) reaches the output. On request:
 catalog-groups-<N>mb.xml (--groups-mb, groups that grow with the size),
-sort-<N>.xml (--records, for bench/sort.xsl) and table-<N>.xml
-(--table-rows, for bench/table.xsl).
+sort-<N>.xml (--records, for bench/sort.xsl), table-<N>.xml
+(--table-rows, for bench/table.xsl) and manual-<N>mb.xml with
+manual-<N>mb-nodtd.xml (--manual-mb, a DocBook manual with numbered
+figures, tables, examples and footnotes; see write_manual).
 """
 import argparse
 import contextlib
@@ -199,6 +201,124 @@ def write_book(folder, megabytes, seed):
         f.write("</book>\n")
 
 
+def write_manual(folder, megabytes, seed):
+    """A DocBook 4.5 manual shaped like a real one, in two variants that
+    differ only in the DOCTYPE: manual-<N>mb.xml declares DocBook 4.5 (the
+    XML catalog maps it to the local DTD) and manual-<N>mb-nodtd.xml does
+    not. Parts of eight chapters, each of three to seven sections with
+    subsections; formal figures, tables and examples with titles, which the
+    stylesheets number through the whole book; footnotes in about a third of
+    the paragraphs, some of them inside tables; procedures, variable lists,
+    cross references to chapters, sections, figures, tables and examples,
+    index terms and an index."""
+    rng = random.Random(seed)
+    target = megabytes * 1024 * 1024
+    body = []
+    size = 0
+    targets = []  # ids that a cross reference may point to
+    counters = {"fn": 0}
+
+    def new_id(kind):
+        counters[kind] = counters.get(kind, 0) + 1
+        return "%s%05d" % (kind, counters[kind])
+
+    def inline_text():
+        text = words(rng, 8, 30).capitalize()
+        if rng.random() < 0.3:
+            text += ' <indexterm><primary>%s</primary><secondary>%s</secondary></indexterm>' % (
+                rng.choice(WORDS), rng.choice(WORDS))
+        if rng.random() < 0.33:
+            text += ' %s<footnote id="%s"><para>%s.</para></footnote>' % (
+                words(rng, 2, 6), new_id("fn"), words(rng, 5, 15).capitalize())
+        if targets and rng.random() < 0.25:
+            text += ', see <xref linkend="%s"/>,' % rng.choice(targets)
+        return text + " %s <emphasis>%s</emphasis>." % (words(rng, 3, 10), rng.choice(WORDS))
+
+    def block():
+        kind = rng.random()
+        if kind < 0.55:
+            return "<para>%s</para>\n" % inline_text()
+        if kind < 0.62:
+            fid = new_id("fig")
+            targets.append(fid)
+            return ('<figure id="%s"><title>%s</title><mediaobject><imageobject>'
+                    '<imagedata fileref="images/%s.png"/></imageobject></mediaobject></figure>\n'
+                    % (fid, words(rng, 2, 6).capitalize(), fid))
+        if kind < 0.69:
+            tid = new_id("tab")
+            targets.append(tid)
+            rows = "".join(
+                "<row><entry>%s</entry><entry>%d%s</entry></row>" % (
+                    rng.choice(WORDS), rng.randint(0, 9999),
+                    '<footnote id="%s"><para>%s.</para></footnote>' % (new_id("fn"), words(rng, 3, 8))
+                    if rng.random() < 0.1 else "")
+                for _ in range(rng.randint(2, 8)))
+            return ('<table id="%s"><title>%s</title><tgroup cols="2"><thead><row>'
+                    '<entry>Name</entry><entry>Value</entry></row></thead><tbody>%s</tbody>'
+                    '</tgroup></table>\n' % (tid, words(rng, 2, 6).capitalize(), rows))
+        if kind < 0.76:
+            eid = new_id("ex")
+            targets.append(eid)
+            code = "\n".join("%s = %s(%d);" % (rng.choice(WORDS), rng.choice(WORDS),
+                                               rng.randint(0, 999))
+                             for _ in range(rng.randint(3, 10)))
+            return ('<example id="%s"><title>%s</title><programlisting>%s</programlisting>'
+                    '</example>\n' % (eid, words(rng, 2, 6).capitalize(), code))
+        if kind < 0.84:
+            steps = "".join("<step><para>%s.</para></step>" % words(rng, 4, 14).capitalize()
+                            for _ in range(rng.randint(3, 7)))
+            return "<procedure><title>%s</title>%s</procedure>\n" % (
+                words(rng, 2, 5).capitalize(), steps)
+        if kind < 0.92:
+            entries = "".join(
+                "<varlistentry><term><literal>%s</literal></term><listitem><para>%s.</para>"
+                "</listitem></varlistentry>" % (rng.choice(WORDS), words(rng, 4, 16).capitalize())
+                for _ in range(rng.randint(2, 6)))
+            return "<variablelist>%s</variablelist>\n" % entries
+        items = "".join("<listitem><para>%s</para></listitem>" % words(rng, 4, 12)
+                        for _ in range(rng.randint(2, 6)))
+        return "<itemizedlist>%s</itemizedlist>\n" % items
+
+    part = 0
+    while size < target:
+        part += 1
+        out = ['<part id="part%02d"><title>%s</title>\n' % (part, words(rng, 2, 4).title())]
+        for c in range(1, 9):
+            cid = "part%02d-ch%d" % (part, c)
+            out.append('<chapter id="%s"><title>%s</title>\n' % (cid, words(rng, 2, 5).title()))
+            out.append(block())
+            for s1 in range(1, rng.randint(4, 8)):
+                sid = "%s-s%d" % (cid, s1)
+                out.append('<sect1 id="%s"><title>%s</title>\n' % (sid, words(rng, 2, 6).title()))
+                out.extend(block() for _ in range(rng.randint(2, 5)))
+                for s2 in range(1, rng.randint(1, 4)):
+                    s2id = "%s-%d" % (sid, s2)
+                    out.append('<sect2 id="%s"><title>%s</title>\n'
+                               % (s2id, words(rng, 2, 6).title()))
+                    out.extend(block() for _ in range(rng.randint(2, 5)))
+                    out.append("</sect2>\n")
+                    targets.append(s2id)
+                out.append("</sect1>\n")
+                targets.append(sid)
+            out.append("</chapter>\n")
+            targets.append(cid)
+        out.append("</part>\n")
+        text = "".join(out)
+        body.append(text)
+        size += len(text)
+    head = ('<book id="manual" lang="en"><bookinfo><title>The Generated Manual</title>'
+            '</bookinfo>\n')
+    tail = '<index id="index"/>\n</book>\n'
+    doctype = ('<!DOCTYPE book PUBLIC "-//OASIS//DTD DocBook XML V4.5//EN"\n'
+               '  "http://www.oasis-open.org/docbook/xml/4.5/docbookx.dtd">\n')
+    for name, declaration in (("manual-%dmb.xml" % megabytes, doctype),
+                              ("manual-%dmb-nodtd.xml" % megabytes, "")):
+        with output(os.path.join(folder, name)) as f:
+            f.write('<?xml version="1.0" encoding="UTF-8"?>\n' + declaration + head)
+            f.writelines(body)
+            f.write(tail)
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("folder")
@@ -207,6 +327,7 @@ def main():
     ap.add_argument("--groups-mb", type=int, action="append", default=[])
     ap.add_argument("--records", type=int, action="append", default=[])
     ap.add_argument("--table-rows", type=int, action="append", default=[])
+    ap.add_argument("--manual-mb", type=int, action="append", default=[])
     args = ap.parse_args()
     os.makedirs(args.folder, exist_ok=True)
     write_tiny(args.folder)
@@ -219,6 +340,8 @@ def main():
         write_records(args.folder, n, seed=n)
     for n in args.table_rows:
         write_table(args.folder, n, seed=n)
+    for mb in args.manual_mb:
+        write_manual(args.folder, mb, seed=2000 + mb)
 
 
 if __name__ == "__main__":

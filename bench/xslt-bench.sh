@@ -15,7 +15,8 @@
 # records and rows, XSLTMark; three runs each; under two minutes),
 # BENCH_ONLY (names of the workloads to run, e.g. "table-1m sort-1m"; all
 # when empty), CATALOG_MB (catalog sizes in MB, default "10 100"),
-# BOOK_MB (default 3), XSLTMARK (libxslt's XSLTMark folder, default the one
+# BOOK_MB (default 3), MANUAL_MB (sizes of the DocBook manual with numbered
+# objects and footnotes, default "3 6 12"), XSLTMARK (libxslt's XSLTMark folder, default the one
 # `make static` unpacks; its cases are left out when absent).
 #
 # For every workload each program first runs once under /usr/bin/time -v:
@@ -34,10 +35,11 @@ quick=${BENCH_QUICK:-0}
 only=${BENCH_ONLY:-}
 if [ "$quick" = 1 ]; then catalogs=${CATALOG_MB:-1}; else catalogs=${CATALOG_MB:-10 100}; fi
 book_mb=${BOOK_MB:-3}
+manuals=${MANUAL_MB:-3 6 12}
 xsltmark=${XSLTMARK:-$root/build-static/deps/work/src/libxslt/tests/XSLTMark}
 docbook=/usr/share/xml/docbook/stylesheet/docbook-xsl/html/docbook.xsl
 
-"$root/scripts/install-deps.sh" hyperfine gnuplot-nox docbook-xsl time python3 xsltproc \
+"$root/scripts/install-deps.sh" hyperfine gnuplot-nox docbook-xsl docbook-xml time python3 xsltproc \
   xalan libsaxonhe-java default-jre-headless
 
 [ $# -gt 0 ] || set -- "quillon=$root/build-release/quillon"
@@ -65,6 +67,7 @@ if [ "$quick" = 1 ]; then
   gen_args+=(--groups-mb 1 --records 10000 --table-rows 10000)
 else
   gen_args+=(--groups-mb 10 --groups-mb 100 --records 100000 --records 1000000 --table-rows 1000000)
+  for mb in $manuals; do gen_args+=(--manual-mb "$mb"); done
 fi
 echo "generating workloads in $scratch"
 python3 "$root/bench/gen_workloads.py" "$scratch" "${gen_args[@]}" --book-mb "$book_mb"
@@ -98,6 +101,11 @@ else
               "sort-100k|$root/bench/sort.xsl|$scratch/sort-100000.xml|$(mid)"
               "sort-1m|$root/bench/sort.xsl|$scratch/sort-1000000.xml|$(big)"
               "table-1m|$root/bench/table.xsl|$scratch/table-1000000.xml|$(big)")
+  # A manual with numbered figures, tables, examples and footnotes, which
+  # DocBook's stylesheets count through the whole book.
+  for mb in $manuals; do
+    workloads+=("manual-${mb}mb|$docbook|$scratch/manual-${mb}mb.xml|$(big)")
+  done
 fi
 # XSLTMark's stylesheets on databases of the sizes its own makefile uses.
 if [ -f "$xsltmark/dbgen.pl" ]; then
