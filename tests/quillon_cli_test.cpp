@@ -1206,8 +1206,9 @@ TEST_F(QuillonTest, FailedRunsLeaveNoSideDocument) {
   } kCases[] = {
       {"side document, then a stop", Side("side.txt") + kStop, "stop"},
       {"side document in new folders, then a stop", Side("a/b/side.txt") + kStop, "stop"},
-      {"side document on the output path, then a stop", Side("out.html") + kStop,
-       "cannot write side document 'out.html'"},
+      // it may be the page, until the stop
+      {"side document on the output path, then a stop", Side("out.html") + kStop, "stop"},
+      // the page twice, both with content
       {"side document on the output path", Side("out.html") + "<main/>",
        "cannot write side document 'out.html': it would overwrite"},
       {"side document on the input", Side("d.xml") + "<main/>",
@@ -1218,6 +1219,16 @@ TEST_F(QuillonTest, FailedRunsLeaveNoSideDocument) {
        "cannot write side document 'd.xml/sub/x.txt': Not a directory"},
       {"side document on a folder", Side("side.txt") + Side("folder") + "<main/>",
        "cannot write side document 'folder': Is a directory"},
+      // one document would be the folder of another: refused when the second
+      // is opened, before the commit could leave the first in place
+      {"side document under another", Side("c.html") + Side("d") + Side("d/x.html") + "<main/>",
+       "cannot write side document 'd/x.html': Not a directory"},
+      {"side document under another, deeper", Side("c.html") + Side("d") + Side("d/e/x.html") +
+       "<main/>", "cannot write side document 'd/e/x.html': Not a directory"},
+      {"side document over the folder of another", Side("c.html") + Side("d/x.html") + Side("d") +
+       "<main/>", "cannot write side document 'd': Is a directory"},
+      {"side document under the output", Side("c.html") + Side("out.html/x.html") + "<main/>",
+       "cannot write side document 'out.html/x.html': Not a directory"},
   };
   for (const auto& c : kCases) {
     for (const bool bExisting : {false, true}) {
