@@ -1373,6 +1373,7 @@ TEST_F(QuillonTest, ThousandsOfSideDocumentsUnderASmallDescriptorLimit) {
   const RunResult r = Quillon({"-xsl", "s.xsl", "-xml", "d.xml", "-html", "out.html"}, launch);
   EXPECT_EQ(r.out, Succeeded("out.html")) << r.err.substr(0, 400);
   size_t nFiles = 0;
+  ASSERT_TRUE(fs::is_directory(Work("docs")));
   for (const auto& entry : fs::recursive_directory_iterator(Work("docs")))
     nFiles += entry.is_regular_file() ? 1 : 0;
   EXPECT_EQ(nFiles, kDocuments);
@@ -1425,7 +1426,8 @@ TEST_F(QuillonTest, TwoRunsAtOnceShareTheFoldersTheyMake) {
   constexpr size_t kFolders = 300;
   Put("s.xsl", ManyDocumentsXsl("concat('t/', position(), '/deep/', /list/@who, '.txt')"));
   const std::string items = Repeated("<i/>", kFolders);
-  for (int nTry = 0; nTry < 10; ++nTry) {
+  // A few tries: the runs of today's code failed each other in most of them.
+  for (int nTry = 0; nTry < 4; ++nTry) {
     fs::remove_all(Work("t"));
     Put("1.xml", "<list who=\"1\">" + items + "</list>");
     Put("2.xml", "<list who=\"2\">" + items + "</list>");
