@@ -152,10 +152,17 @@ std::error_code PrepareOutput(const char* pszPath, const DescriptorWriter& write
 
 bool IsWrittenDirectly(const char* pszPath) {
   const Target target = ClassifyTarget(pszPath);
-  if (target.error) return false;
-  return target.kind == TargetKind::kOther ||
-         (target.kind != TargetKind::kMissing && target.kind != TargetKind::kDanglingLink &&
-          StandardDescriptorOf(target.status) >= 0);
+  switch (target.kind) {
+    case TargetKind::kMissing:
+    case TargetKind::kDanglingLink:
+      return false;
+    case TargetKind::kFolder:
+    case TargetKind::kOther:
+      return true;
+    case TargetKind::kRegular:
+      return StandardDescriptorOf(target.status) >= 0;
+  }
+  return false;
 }
 
 std::error_code WriteAllOrNothing(const char* pszPath, const DescriptorWriter& writer) {

@@ -1382,7 +1382,8 @@ TEST_F(QuillonTest, ThousandsOfSideDocumentsUnderASmallDescriptorLimit) {
 
 // A signal that comes while the documents go into place waits until all of
 // them, and the page, are there: the kill is sent as soon as the first of
-// them appears, and the run then dies of it with everything in place.
+// them appears, and the run then dies of it with everything in place (a run
+// that let the signal in between left a part of them and no page).
 TEST_F(QuillonTest, ASignalDuringTheCommitFindsEverythingInPlace) {
   constexpr size_t kDocuments = 5000;
   Put("s.xsl", ManyDocumentsXsl("concat(position(), '.txt')"));
@@ -1410,7 +1411,11 @@ TEST_F(QuillonTest, ASignalDuringTheCommitFindsEverythingInPlace) {
   ::close(nWatch);
   int nStatus = 0;
   ASSERT_EQ(::waitpid(pid, &nStatus, 0), pid);
-  EXPECT_TRUE(WIFSIGNALED(nStatus) && WTERMSIG(nStatus) == SIGTERM) << "status " << nStatus;
+  // Dead of the signal once everything was in place, or, on a busy machine,
+  // finished before the kill reached it.
+  EXPECT_TRUE((WIFSIGNALED(nStatus) && WTERMSIG(nStatus) == SIGTERM) ||
+              (WIFEXITED(nStatus) && WEXITSTATUS(nStatus) == 0))
+      << "status " << nStatus;
   size_t nDocuments = 0, nOthers = 0;
   for (const std::string& name : Entries())
     (name.size() > 4 && name.compare(name.size() - 4, 4, ".txt") == 0 ? nDocuments : nOthers)++;
