@@ -237,27 +237,31 @@ std::error_code StagedFile::CommitUndoable(mode_t nMode) {
   const char* pszTemporary = m_temporary.c_str();
   const char* pszName = m_name.c_str();
   // Another process may create or remove the target between the two kinds
-  // of rename; each try sees where it stands.
+  // of rename; each try sees where it stands. A file system that cannot
+  // swap (overlayfs may say EXDEV even within one folder) still gets a new
+  // file undoably, and an existing one replaced for good.
+  const auto CannotSwap = [](int nErrno) {
+    return nErrno == EINVAL || nErrno == ENOSYS || nErrno == EXDEV;
+  };
   for (int nTry = 0; nTry < 8; ++nTry) {
     if (::renameat2(DirFd(), pszTemporary, DirFd(), pszName, RENAME_EXCHANGE) == 0) {
       m_placed = Placed::kSwapped;
       return {};
     }
-    if (errno == EINVAL || errno == ENOSYS) {
-      // A file system that cannot swap: in place for good, no way back.
-      if (::renameat(DirFd(), pszTemporary, DirFd(), pszName) != 0) return LastError();
-      m_temporary.clear();
-      m_pSlot->nState.store(Slot::kClaimed, std::memory_order_release);
-      return {};
-    }
-    if (errno != ENOENT) return LastError();
+    const int nSwapErrno = errno;
+    if (nSwapErrno != ENOENT && !CannotSwap(nSwapErrno)) return LastError();
     if (::renameat2(DirFd(), pszTemporary, DirFd(), pszName, RENAME_NOREPLACE) == 0) {
       m_placed = Placed::kCreated;
       // The temporary name is free now; Undo takes it back.
       m_pSlot->nState.store(Slot::kClaimed, std::memory_order_release);
       return {};
     }
-    if (errno != EEXIST) return LastError();
+    if (errno == EEXIST && nSwapErrno == ENOENT) continue;
+    if (!CannotSwap(nSwapErrno) || !(errno == EEXIST || CannotSwap(errno))) return LastError();
+    if (::renameat(DirFd(), pszTemporary, DirFd(), pszName) != 0) return LastError();
+    m_temporary.clear();
+    m_pSlot->nState.store(Slot::kClaimed, std::memory_order_release);
+    return {};
   }
   return std::make_error_code(std::errc::file_exists);
 }
