@@ -1,5 +1,7 @@
 #include "OutputFile.h"
 
+#include "TargetFile.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -74,9 +76,10 @@ std::error_code WriteInPlace(const char* pszPath, const DescriptorWriter& writer
 }
 
 // Writes the temporary file for target, whose directory part is opened
-// first so that the temporary name never has to fit into PATH_MAX.
+// first so that the temporary name never has to fit into PATH_MAX; nSize
+// gets the number of bytes written.
 std::error_code WriteStaged(const std::string& target, const DescriptorWriter& writer,
-                            StagedFile& staged) {
+                            StagedFile& staged, off_t& nSize) {
   const std::string::size_type nSlash = target.rfind('/');
   const std::string name = nSlash == std::string::npos ? target : target.substr(nSlash + 1);
   if (name.empty()) return Reason(EISDIR);
@@ -86,9 +89,12 @@ std::error_code WriteStaged(const std::string& target, const DescriptorWriter& w
   if (dir.Get() < 0) return LastError();
   if (const std::error_code error = staged.Create(dir.Get(), name)) return error;
   std::error_code error;
+  struct stat written;
   if (!RunWriter(writer, staged.Fd())) error = LastError();
+  if (!error && ::fstat(staged.Fd(), &written) != 0) error = LastError();
   if (!error) error = staged.Close();
   if (error) staged.Discard();
+  nSize = error ? 0 : written.st_size;
   return error;
 }
 
@@ -100,62 +106,63 @@ std::error_code PreparedOutput::Commit() {
   return m_staged.Commit(m_nMode);
 }
 
+void PreparedOutput::Discard() {
+  m_staged.Discard();
+  m_bStaged = false;
+}
+
 std::error_code PrepareOutput(const char* pszPath, const DescriptorWriter& writer,
                               PreparedOutput& prepared) {
   prepared.Discard();
-  prepared.m_bStaged = false;
+  prepared.m_nSize = 0;
   if (!pszPath || !*pszPath) return Reason(ENOENT);
-  struct stat status;
-  if (::stat(pszPath, &status) != 0) {
-    if (errno != ENOENT) return LastError();
-    // A symbolic link that leads nowhere: replacing the link would not write
-    // where it points, and following it means creating files elsewhere.
-    struct stat link;
-    if (::lstat(pszPath, &link) == 0) return Reason(ENOENT);
-    prepared.m_nMode = NewFileMode();
-    if (const std::error_code error = WriteStaged(pszPath, writer, prepared.m_staged)) return error;
-    prepared.m_bStaged = true;
-    return {};
-  }
+  const Target target = ClassifyTarget(pszPath);
   // `quillon ... -html /dev/stdout >> build.log`: a second descriptor on the
   // log would start at its beginning and a rename would replace it, losing
   // what is already there.
-  const int nStandard = StandardDescriptorOf(status);
+  const bool bExists = target.kind != TargetKind::kMissing &&
+                       target.kind != TargetKind::kDanglingLink;
+  const int nStandard = bExists ? StandardDescriptorOf(target.status) : -1;
   if (nStandard >= 0) {
     std::fflush(stdout);
     if (!RunWriter(writer, nStandard)) return LastError();
     return {};
   }
-  if (S_ISDIR(status.st_mode)) return Reason(EISDIR);
-  if (!S_ISREG(status.st_mode)) return WriteInPlace(pszPath, writer);
-  // Refused as `>` refuses it: the rename would otherwise replace a file
-  // that only the folder's permissions let us touch.
-  if (::faccessat(AT_FDCWD, pszPath, W_OK, AT_EACCESS) != 0) return LastError();
-
-  // Renaming over a symbolic link would replace the link; the file it leads
-  // to is what the user meant.
-  std::string target = pszPath;
-  struct stat link;
-  if (::lstat(pszPath, &link) != 0) return LastError();
-  if (S_ISLNK(link.st_mode)) {
-    const std::unique_ptr<char, decltype(&std::free)> pResolved(::realpath(pszPath, nullptr),
-                                                                &std::free);
-    struct stat resolved;
-    if (!pResolved || ::stat(pResolved.get(), &resolved) != 0) return LastError();
-    // Swapped between the two looks: write nothing rather than guess.
-    if (resolved.st_dev != status.st_dev || resolved.st_ino != status.st_ino) return Reason(EAGAIN);
-    target = pResolved.get();
+  if (target.error) return target.error;
+  switch (target.kind) {
+    case TargetKind::kDanglingLink:
+      return Reason(ENOENT);
+    case TargetKind::kFolder:
+      return Reason(EISDIR);
+    case TargetKind::kOther:
+      return WriteInPlace(pszPath, writer);
+    case TargetKind::kMissing:
+      prepared.m_nMode = NewFileMode();
+      break;
+    case TargetKind::kRegular:
+      prepared.m_nMode = target.status.st_mode & 07777;
+      break;
   }
-  prepared.m_nMode = status.st_mode & 07777;
-  if (const std::error_code error = WriteStaged(target, writer, prepared.m_staged)) return error;
+  if (const std::error_code error =
+          WriteStaged(target.path, writer, prepared.m_staged, prepared.m_nSize))
+    return error;
   prepared.m_bStaged = true;
   return {};
 }
 
 bool IsWrittenDirectly(const char* pszPath) {
-  struct stat status;
-  return ::stat(pszPath, &status) == 0 &&
-         (!S_ISREG(status.st_mode) || StandardDescriptorOf(status) >= 0);
+  const Target target = ClassifyTarget(pszPath);
+  switch (target.kind) {
+    case TargetKind::kMissing:
+    case TargetKind::kDanglingLink:
+      return false;
+    case TargetKind::kFolder:
+    case TargetKind::kOther:
+      return true;
+    case TargetKind::kRegular:
+      return StandardDescriptorOf(target.status) >= 0;
+  }
+  return false;
 }
 
 std::error_code WriteAllOrNothing(const char* pszPath, const DescriptorWriter& writer) {

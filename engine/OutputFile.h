@@ -21,13 +21,17 @@ class PreparedOutput {
   // Puts the new file in place; nothing to do for a target written directly.
   std::error_code Commit();
   // Leaves the target as it was (a target written directly keeps what it got).
-  void Discard() { m_staged.Discard(); }
+  void Discard();
+  // Whether a staged output has no bytes (a stylesheet whose result is all
+  // in side documents); false for a target written directly.
+  bool IsEmptyStaged() const { return m_bStaged && m_nSize == 0; }
 
  private:
   friend std::error_code PrepareOutput(const char*, const DescriptorWriter&, PreparedOutput&);
   StagedFile m_staged;
   bool m_bStaged = false;
   mode_t m_nMode = 0;
+  off_t m_nSize = 0;
 };
 
 // Gives the path the bytes that writer produces, as a shell's `>` would, but
@@ -35,7 +39,8 @@ class PreparedOutput {
 // written to a temporary file in the same directory (see StagedFile.h),
 // which Commit renames over it. A new file gets 0666 less the umask, a
 // replaced one keeps its mode (but not other hard links to it); a symbolic
-// link to a regular file has its target replaced.
+// link to a regular file has its target replaced. What the path stands for
+// is decided by ClassifyTarget (TargetFile.h), as for side documents.
 //
 // Written directly, and so perhaps in part after a failure: the file that
 // standard output or standard error already has open (through that very
@@ -43,9 +48,9 @@ class PreparedOutput {
 // anything else that exists and is not a directory (a device, a pipe).
 //
 // Fails, creating nothing: an empty path, a directory, a path in a missing
-// directory, a dangling symbolic link, an existing file that the user may
-// not write (EACCES, as `>` refuses it); and when writer, a flush or a close
-// fails. The result is empty on success, else the reason (EISDIR for a
+// directory, a dangling symbolic link or a link loop, an existing file
+// that the user may not write (EACCES, as `>` refuses it); and when writer,
+// a flush or a close fails. The result is empty on success, else the reason (EISDIR for a
 // directory, ENOENT for an empty path or a missing directory, the system's
 // own for the rest).
 std::error_code PrepareOutput(const char* pszPath, const DescriptorWriter& writer,

@@ -234,8 +234,7 @@ RunResult Processor::Run(const char* pszStylesheet, const char* pszInput, const 
   // The serialiser streams the tree straight to the file, so the output
   // never exists twice in memory. A failed allocation while it does is
   // checked before the file is put in place. The side documents go into
-  // place between the output's write and its rename, the last steps that
-  // can fail.
+  // place with it, the last steps that can fail.
   observer.OnPhase(RunPhase::kWrite);
   PreparedOutput output;
   std::error_code error = PrepareOutput(pszOutput, [&](int nFd) {
@@ -246,10 +245,9 @@ RunResult Processor::Run(const char* pszStylesheet, const char* pszInput, const 
   }, output);
   if (error) return Ended(RunStatus::kOutputNotWritten, pszOutput, error);
   std::string failedSide;
-  error = sideDocuments.Commit(failedSide);
+  error = sideDocuments.Commit(output, failedSide);
+  if (error && failedSide.empty()) return Ended(RunStatus::kOutputNotWritten, pszOutput, error);
   if (error) return Ended(RunStatus::kSideDocumentNotWritten, failedSide.c_str(), error);
-  error = output.Commit();
-  if (error) return Ended(RunStatus::kOutputNotWritten, pszOutput, error);
   return Ended(RunStatus::kWritten);
 }
 

@@ -3,6 +3,7 @@
 #include "EngineError.h"
 #include "LocalFiles.h"
 #include "OutputFile.h"
+#include "TargetFile.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -13,6 +14,7 @@
 #include <libxml/xmlmemory.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 
 namespace quillon {
@@ -65,16 +67,22 @@ struct SideDocuments::Identity {
     return bExists == other.bExists && nDevice == other.nDevice && nInode == other.nInode &&
            name == other.name;
   }
+  // For a file that does not exist yet: its folder and its name there.
+  std::tuple<dev_t, ino_t, std::string> NewName() const { return {nDevice, nInode, name}; }
 };
 
 struct SideDocuments::Document {
   StagedFile staged;
   std::string path;  // as the library named it
   mode_t nMode = 0;
+  std::uint64_t nBytes = 0;
+  bool bPage = false;     // aimed at the output
+  bool bDropped = false;  // an empty page that the main result wins over
 };
 
 SideDocuments::SideDocuments(const char* pszOutput, const char* pszInput,
-                             const char* pszStylesheet) {
+                             const char* pszStylesheet)
+    : m_nNewFileMode(NewFileMode()) {
   for (const char* pszPath : {pszOutput, pszInput, pszStylesheet})
     m_runFiles.push_back(std::make_unique<Identity>(pszPath));
   // libxslt resolves side documents against the name it is given as the
@@ -100,10 +108,10 @@ SideDocuments::SideDocuments(const char* pszOutput, const char* pszInput,
 
 SideDocuments::~SideDocuments() {
   if (s_pActive == this) s_pActive = nullptr;
-  if (m_bCommitted) return;
-  m_documents.clear();  // removes the temporary files
-  for (auto it = m_createdFolders.rbegin(); it != m_createdFolders.rend(); ++it)
-    ::rmdir(it->c_str());
+  // The temporary files (or, after a commit, the files it replaced) first,
+  // then the folders, deepest first; a kept folder is left alone.
+  m_documents.clear();
+  while (!m_createdFolders.empty()) m_createdFolders.pop_back();
 }
 
 void SideDocuments::Fail(const std::string& path, std::error_code error) {
@@ -118,15 +126,72 @@ std::error_code SideDocuments::Error() {
   return m_error;
 }
 
-std::error_code SideDocuments::Commit(std::string& failedPath) {
+std::error_code SideDocuments::Commit(PreparedOutput& output, std::string& failedPath) {
+  failedPath.clear();
+  // A document aimed at the output is the page when the main result is
+  // empty (DocBook's chunker writes every page so); an empty one gives way
+  // to the main result; two pages with content are one too many.
+  bool bPageFromStylesheet = false;
   for (const auto& pDocument : m_documents) {
-    if (const std::error_code error = pDocument->staged.Commit(pDocument->nMode)) {
+    if (!pDocument->bPage) continue;
+    if (output.IsEmptyStaged()) {
+      bPageFromStylesheet = true;
+    } else if (pDocument->nBytes == 0) {
+      pDocument->bDropped = true;
+    } else {
       failedPath = pDocument->path;
-      return error;
+      return MakeError(EngineError::kOverwritesRunFile);
     }
   }
-  m_bCommitted = true;
+  if (bPageFromStylesheet) output.Discard();
+
+  // In place in the order written (a later one to the same place wins),
+  // the output last; a failure puts back, in the reverse order, what went
+  // in place before it. A signal waits for either end.
+  const CleanupSignalsHeld held;
+  std::error_code error;
+  size_t nPlaced = 0;
+  for (; nPlaced < m_documents.size(); ++nPlaced) {
+    Document& document = *m_documents[nPlaced];
+    if (document.bDropped) continue;
+    error = document.staged.CommitUndoable(document.nMode);
+    if (error) {
+      failedPath = document.path;
+      break;
+    }
+  }
+  if (!error) error = output.Commit();
+  if (error) {
+    while (nPlaced > 0) m_documents[--nPlaced]->staged.Undo();
+    return error;
+  }
+  for (const auto& pFolder : m_createdFolders) pFolder->Keep();
   return {};
+}
+
+bool SideDocuments::IsToBeAFile(const std::string& path) const {
+  const Identity identity(path);
+  if (identity.bExists) return false;
+  for (const auto& pRunFile : m_runFiles)
+    if (*pRunFile == identity) return true;
+  return m_newNames.count(identity.NewName()) != 0;
+}
+
+std::shared_ptr<const StagingFolder> SideDocuments::FolderFor(const std::string& folder,
+                                                              std::error_code& error) {
+  const int nFd = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  struct stat status;
+  if (nFd < 0 || ::fstat(nFd, &status) != 0) {
+    error = LastError();
+    if (nFd >= 0) ::close(nFd);
+    return nullptr;
+  }
+  auto& pFolder = m_folders[{status.st_dev, status.st_ino}];
+  if (pFolder)
+    ::close(nFd);
+  else
+    pFolder = std::make_shared<const StagingFolder>(nFd);
+  return pFolder;
 }
 
 int SideDocuments::CheckWrite(xsltSecurityPrefsPtr, xsltTransformContextPtr, const char* pszPath) {
@@ -156,11 +221,21 @@ int SideDocuments::CheckWrite(xsltSecurityPrefsPtr, xsltTransformContextPtr, con
       pSelf->Fail(path, std::make_error_code(std::errc::not_a_directory));
       return 0;
     }
-    if (errno != ENOENT || ::mkdir(part.c_str(), 0777) != 0) {
+    if (errno != ENOENT) {
       pSelf->Fail(path, LastError());
       return 0;
     }
-    pSelf->m_createdFolders.push_back(part);
+    // A folder where this run puts a file would fail its commit.
+    if (pSelf->IsToBeAFile(part)) {
+      pSelf->Fail(path, std::make_error_code(std::errc::not_a_directory));
+      return 0;
+    }
+    auto pFolder = std::make_unique<MadeFolder>();
+    if (const std::error_code error = pFolder->Make(part)) {
+      pSelf->Fail(path, error);
+      return 0;
+    }
+    if (pFolder->Made()) pSelf->m_createdFolders.push_back(std::move(pFolder));
   }
   return 1;
 }
@@ -176,44 +251,51 @@ void* SideDocuments::OpenDocument(const char* pszName) {
   std::string path;
   auto pDocument = std::make_unique<Document>();
   pDocument->path = pszName;
-  struct stat status;
   if (!LocalPathOf(pszName, path)) {
     error = MakeError(EngineError::kNetworkRefused);
   } else {
     pDocument->path = path;
-    const Identity target(path);
-    for (const auto& pRunFile : m_runFiles)
-      if (*pRunFile == target) error = MakeError(EngineError::kOverwritesRunFile);
-    if (!error && ::stat(path.c_str(), &status) == 0) {
-      if (S_ISDIR(status.st_mode))
-        error = std::make_error_code(std::errc::is_a_directory);
-      else if (!S_ISREG(status.st_mode))
-        error = MakeError(EngineError::kNotRegularFile);
-      else if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0)
-        error = LastError();
-      pDocument->nMode = status.st_mode & 07777;
-      // Through a symbolic link, the file it leads to is replaced.
-      struct stat link;
-      if (!error && ::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
-        char* pszResolved = ::realpath(path.c_str(), nullptr);
-        if (pszResolved) path = pszResolved;
-        std::free(pszResolved);
+    const Identity identity(path);
+    if (*m_runFiles[1] == identity || *m_runFiles[2] == identity)
+      error = MakeError(EngineError::kOverwritesRunFile);
+    else if (*m_runFiles[0] == identity)
+      // Whether it is the page or one too many shows when the run ends.
+      pDocument->bPage = true;
+    if (pDocument->bPage && m_base.empty()) error = MakeError(EngineError::kOverwritesRunFile);
+    const Target target = ClassifyTarget(path.c_str());
+    if (!error) error = target.error;
+    if (!error) {
+      switch (target.kind) {
+        case TargetKind::kFolder:
+          error = std::make_error_code(std::errc::is_a_directory);
+          break;
+        case TargetKind::kOther:
+          error = MakeError(EngineError::kNotRegularFile);
+          break;
+        case TargetKind::kDanglingLink:
+          error = std::make_error_code(std::errc::no_such_file_or_directory);
+          break;
+        case TargetKind::kRegular:
+          // Through a symbolic link, the file it leads to is replaced.
+          path = target.path;
+          pDocument->nMode = target.status.st_mode & 07777;
+          break;
+        case TargetKind::kMissing:
+          pDocument->nMode = m_nNewFileMode;
+          if (!identity.bExists) m_newNames.insert(identity.NewName());
+          break;
       }
-    } else if (!error) {
-      pDocument->nMode = NewFileMode();
     }
   }
   if (!error) {
     std::string folder, name;
     Split(path, folder, name);
-    const int nDirFd = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    if (nDirFd < 0) {
-      error = LastError();
-    } else {
-      error = name.empty() ? std::make_error_code(std::errc::is_a_directory)
-                           : pDocument->staged.Create(nDirFd, name);
-      ::close(nDirFd);
-    }
+    const std::shared_ptr<const StagingFolder> pFolder =
+        name.empty() ? nullptr : FolderFor(folder, error);
+    if (name.empty())
+      error = std::make_error_code(std::errc::is_a_directory);
+    else if (pFolder)
+      error = pDocument->staged.Create(pFolder, name);
   }
   if (error) {
     if (!m_pendingError) {
@@ -240,6 +322,7 @@ int SideDocuments::Write(void* pContext, const char* pBuffer, int nLength) {
     }
     nDone += static_cast<int>(n);
   }
+  document.nBytes += static_cast<std::uint64_t>(nDone);
   return nDone;
 }
 

@@ -6,25 +6,39 @@
 #include "StagedFile.h"
 
 #include <libxslt/security.h>
+#include <sys/types.h>
 
+#include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <system_error>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 namespace quillon {
 
+class PreparedOutput;
+
 // While a SideDocuments lives, every file that libxml2 is asked to write by
 // name comes to it (process-wide, so one at a time). Each is written to a
 // temporary file beside its target (see StagedFile.h) and renamed into place
-// by Commit, which the run calls only once everything else has succeeded.
-// Without a Commit, the destructor removes every temporary file and every
-// folder it created, so a failed run leaves nothing behind.
+// by Commit, together with the output, once everything else has succeeded.
+// Without a Commit that succeeded, the destructor removes every temporary
+// file and every folder it created (if still empty), so a failed run leaves
+// nothing behind; so does a fatal signal (StagedFile.h). No descriptor is
+// held per document, only one per folder that documents go to.
 //
 // A write fails, and with it the run, when the target is on the network
-// (whatever its escaping), is the run's output, input or stylesheet, lies
-// under something that is not a folder, is a file the user may not write,
-// or when the system refuses a folder, the file or a write.
+// (whatever its escaping), is the run's input or stylesheet, lies under
+// something that is not a folder or under a file that this run writes (a
+// document or the output: one would be the folder of the other), is a
+// folder, a device or a pipe, a dangling symbolic link or a link loop, a
+// file the user may not write, or when the system refuses a folder, the
+// file or a write. What a name stands for, links included, is decided as
+// for the output (TargetFile.h). A document aimed at the output is the page
+// when the main result is empty (see Commit).
 class SideDocuments {
  public:
   SideDocuments(const char* pszOutput, const char* pszInput, const char* pszStylesheet);
@@ -43,14 +57,20 @@ class SideDocuments {
   std::error_code Error();
   const std::string& FailedPath() const { return m_failedPath; }
 
-  // Renames every document into place in the order they were written (a
-  // later one to the same place wins). On failure, failedPath names the
-  // document that could not be put in place.
-  std::error_code Commit(std::string& failedPath);
+  // Puts every document into place in the order they were written (a later
+  // one to the same place wins), then the output, with the fatal signals
+  // held back meanwhile (StagedFile.h), so that a signal finds all of them
+  // still staged or all in place. A document aimed at the output takes its
+  // place when the main result is empty, gives way to it when the document
+  // is empty, and otherwise fails the commit (kOverwritesRunFile). A
+  // failure puts back every file replaced so far and removes every new one:
+  // then failedPath names the document, or is empty when the output failed.
+  std::error_code Commit(PreparedOutput& output, std::string& failedPath);
 
   // For XSLT_SECPREF_WRITE_FILE: refuses network targets and makes the
   // folders that the target needs (remembered, so that a failed run removes
-  // them again); 0 refuses, with the reason kept for the run.
+  // them again; one that another process made meanwhile is used, not
+  // remembered); 0 refuses, with the reason kept for the run.
   static int CheckWrite(xsltSecurityPrefsPtr pSecurity, xsltTransformContextPtr pContext,
                         const char* pszPath);
 
@@ -69,9 +89,17 @@ class SideDocuments {
 
   void Fail(const std::string& path, std::error_code error);
   void* OpenDocument(const char* pszName);
+  // Whether path, which does not exist, is where the output or a document
+  // of this run goes.
+  bool IsToBeAFile(const std::string& path) const;
+  // The folder opened once for all the documents in it.
+  std::shared_ptr<const StagingFolder> FolderFor(const std::string& folder,
+                                                 std::error_code& error);
 
   std::vector<std::unique_ptr<Document>> m_documents;
-  std::vector<std::string> m_createdFolders;  // in the order of creation
+  std::vector<std::unique_ptr<MadeFolder>> m_createdFolders;  // in the order of creation
+  std::map<std::pair<dev_t, ino_t>, std::shared_ptr<const StagingFolder>> m_folders;
+  std::set<std::tuple<dev_t, ino_t, std::string>> m_newNames;  // of documents not there yet
   std::vector<std::unique_ptr<Identity>> m_runFiles;  // output, input, stylesheet
   std::string m_base;    // the output as a URI, or empty
   std::string m_output;  // the output's name, when m_base is set
@@ -81,7 +109,7 @@ class SideDocuments {
   // of the name; it counts once the next document starts or the run ends.
   std::string m_pendingPath;
   std::error_code m_pendingError;
-  bool m_bCommitted = false;
+  mode_t m_nNewFileMode;
 };
 
 }  // namespace quillon

@@ -3,12 +3,29 @@
 #ifndef QUILLON_ENGINE_STAGEDFILE_H
 #define QUILLON_ENGINE_STAGEDFILE_H
 
+#include <signal.h>
 #include <sys/types.h>
 
+#include <memory>
 #include <string>
 #include <system_error>
 
 namespace quillon {
+
+// An open folder that staged files are named in. The files of one folder
+// share it, so that thousands of staged files cost one descriptor.
+class StagingFolder {
+ public:
+  // Takes over nFd.
+  explicit StagingFolder(int nFd) : m_nFd(nFd) {}
+  ~StagingFolder();
+  StagingFolder(const StagingFolder&) = delete;
+  StagingFolder& operator=(const StagingFolder&) = delete;
+  int Fd() const { return m_nFd; }
+
+ private:
+  int m_nFd;
+};
 
 // The temporary file is created 0600, so nobody else can read the new
 // content while it is written, and gets its final mode only just before the
@@ -28,6 +45,8 @@ class StagedFile {
   // Creates the temporary file in the directory nDirFd (which is duplicated,
   // not taken over), to be renamed to name, a single path component, later.
   std::error_code Create(int nDirFd, const std::string& name);
+  // The same in a folder shared with other staged files.
+  std::error_code Create(std::shared_ptr<const StagingFolder> pFolder, const std::string& name);
   // The temporary file's descriptor, -1 once closed.
   int Fd() const { return m_nFd; }
   // Closes the descriptor; the error that close(2) may be the first to see.
@@ -35,21 +54,74 @@ class StagedFile {
   // Closes if still open, gives the file nMode and renames it over the target.
   // On failure the temporary file is removed.
   std::error_code Commit(mode_t nMode);
-  // Removes the temporary file (if not committed).
+  // As Commit, but so that Undo can put back what was there: a file that is
+  // replaced is swapped with the new one and kept under the temporary name
+  // (so Discard, the destructor or the signal clean-up remove it). On
+  // failure the target is as it was and the temporary file is still there.
+  std::error_code CommitUndoable(mode_t nMode);
+  // After CommitUndoable: the replaced file goes back, or a target that was
+  // new is removed; the new content is the temporary file again.
+  void Undo();
+  // Removes the temporary file (if not committed), or the file that
+  // CommitUndoable replaced.
   void Discard();
 
   const std::string& Name() const { return m_name; }
-  int DirFd() const { return m_nDirFd; }
+  int DirFd() const { return m_pFolder ? m_pFolder->Fd() : -1; }
 
   // An entry of the list that the signal handler walks.
   struct Slot;
 
  private:
-  int m_nDirFd = -1;
+  enum class Placed { kNo, kSwapped, kCreated };
+
+  std::shared_ptr<const StagingFolder> m_pFolder;
   int m_nFd = -1;
   std::string m_name;       // the target, in the directory
   std::string m_temporary;  // empty when there is no temporary file
+  Placed m_placed = Placed::kNo;
   Slot* m_pSlot = nullptr;  // where a signal handler finds the temporary name
+};
+
+// A folder made for staged files. Until Keep, Remove and the signal
+// clean-up (after the staged files, deepest first) remove it again, but only
+// when it is still empty, so a file that somebody else put there stays.
+class MadeFolder {
+ public:
+  MadeFolder() = default;
+  ~MadeFolder() { Remove(); }
+  MadeFolder(const MadeFolder&) = delete;
+  MadeFolder& operator=(const MadeFolder&) = delete;
+
+  // Makes path (relative to the working directory, which the process must
+  // not change while the folder is kept track of). A folder that exists
+  // already, because another process made it a moment ago, is no failure but
+  // is not this one's to remove: Made() then stays false.
+  std::error_code Make(const std::string& path);
+  bool Made() const { return m_pSlot != nullptr; }
+  void Remove();
+  void Keep();
+
+  struct Slot;
+
+ private:
+  Slot* m_pSlot = nullptr;
+};
+
+// While one lives, the signals that the clean-up handles wait: the thread
+// that made it blocks them, and a handler that runs on another thread
+// leaves the clean-up and the process's end until the object goes. A run's
+// files go into place within one, so that a signal finds them all still
+// staged or all in place. One at a time.
+class CleanupSignalsHeld {
+ public:
+  CleanupSignalsHeld();
+  ~CleanupSignalsHeld();
+  CleanupSignalsHeld(const CleanupSignalsHeld&) = delete;
+  CleanupSignalsHeld& operator=(const CleanupSignalsHeld&) = delete;
+
+ private:
+  sigset_t m_saved;
 };
 
 // 0666 less the process's umask: the mode a new file gets from open(2).

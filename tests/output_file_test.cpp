@@ -103,4 +103,56 @@ TEST_F(OutputFileTest, StagedFilesLeaveOnlyWhatWasCommitted) {
   EXPECT_EQ(Count(), 1u);
 }
 
+// An undone commit leaves the target as it was before, whether it replaced a
+// file or made a new one; the new content is then only the temporary file,
+// which Discard removes.
+TEST_F(OutputFileTest, AnUndoneCommitPutsBackWhatWasThere) {
+  const int nDir = ::open(m_folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(nDir, 0);
+  for (const bool bExisting : {false, true}) {
+    const fs::path target = m_folder / "page.html";
+    fs::remove(target);
+    if (bExisting) std::ofstream(target) << "old";
+    quillon::StagedFile staged;
+    ASSERT_FALSE(staged.Create(nDir, "page.html"));
+    ASSERT_EQ(::write(staged.Fd(), "new", 3), 3);
+    ASSERT_FALSE(staged.CommitUndoable(0644));
+    EXPECT_EQ(ReadFile(target), "new") << bExisting;
+    staged.Undo();
+    EXPECT_EQ(fs::exists(target), bExisting);
+    if (bExisting) {
+      EXPECT_EQ(ReadFile(target), "old");
+    }
+    EXPECT_EQ(Count(), bExisting ? 2u : 1u);  // and the temporary file
+    staged.Discard();
+    EXPECT_EQ(Count(), bExisting ? 1u : 0u);
+  }
+  ::close(nDir);
+}
+
+// A folder made for staged files is removed again only while empty, and one
+// that was there already (another run made it) is used but never removed.
+TEST_F(OutputFileTest, MadeFoldersAreRemovedOnlyWhenTheyAreOursAndEmpty) {
+  const struct {
+    bool bThereBefore;
+    bool bFileInside;
+    bool bRemains;
+  } kCases[] = {{false, false, false}, {false, true, true}, {true, false, true}};
+  for (const auto& c : kCases) {
+    const fs::path folder = m_folder / "made";
+    fs::remove_all(folder);
+    if (c.bThereBefore) fs::create_directory(folder);
+    quillon::MadeFolder made;
+    EXPECT_FALSE(made.Make(folder.string())) << c.bThereBefore;
+    EXPECT_EQ(made.Made(), !c.bThereBefore);
+    if (c.bFileInside) std::ofstream(folder / "inside") << "x";
+    made.Remove();
+    EXPECT_EQ(fs::exists(folder), c.bRemains) << c.bThereBefore << c.bFileInside;
+  }
+  // A file where the folder should be is no folder.
+  std::ofstream(m_folder / "file") << "x";
+  quillon::MadeFolder made;
+  EXPECT_EQ(made.Make((m_folder / "file").string()), std::errc::not_a_directory);
+}
+
 }  // namespace

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -108,6 +110,64 @@ TEST_F(ProcessorTest, RecoveredStylesheetProblemsAreCounted) {
                       (m_folder / "out.txt").c_str());
   EXPECT_EQ(result.status, RunStatus::kWritten);
   EXPECT_EQ(result.nStylesheetWarnings, 3);
+}
+
+// Takes away the temporary files of one folder's side documents once the
+// run has staged them all, so that their rename fails in the middle of the
+// commit.
+class TemporariesTakenAway : public quillon::RunObserver {
+ public:
+  explicit TemporariesTakenAway(std::filesystem::path folder) : m_folder(std::move(folder)) {}
+  void OnPhase(quillon::RunPhase phase) override {
+    if (phase != quillon::RunPhase::kWrite) return;
+    for (const auto& entry : std::filesystem::directory_iterator(m_folder))
+      if (entry.path().filename().string().rfind(".quillon-", 0) == 0)
+        std::filesystem::remove(entry.path());
+  }
+  void OnInputSize(std::uint64_t) override {}
+  void OnInputRead(std::uint64_t) override {}
+  void OnOutputWritten(std::uint64_t) override {}
+
+ private:
+  std::filesystem::path m_folder;
+};
+
+// A document that cannot be put in place takes back those put in place
+// before it: a replaced file comes back, a new one goes, and so do the
+// folders made for them.
+TEST_F(ProcessorTest, AFailedCommitPutsBackTheDocumentsBeforeIt) {
+  const auto Side = [](const std::string& href) {
+    return "<exsl:document href=\"" + href + "\" method=\"text\">new</exsl:document>";
+  };
+  WriteFile(m_folder / "s.xsl",
+            "<xsl:stylesheet version=\"1.0\" xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\""
+            " xmlns:exsl=\"http://exslt.org/common\" extension-element-prefixes=\"exsl\">"
+            "<xsl:template match=\"/\">" + Side("old.txt") + Side("new.txt") +
+            Side("made/new.txt") + Side("late/last.txt") + "<main/></xsl:template>"
+            "</xsl:stylesheet>");
+  WriteFile(m_folder / "d.xml", kXml);
+  WriteFile(m_folder / "old.txt", "old");
+  std::filesystem::create_directory(m_folder / "late");
+  const auto Tree = [&] {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(m_folder))
+      names.push_back(std::filesystem::relative(entry.path(), m_folder).string());
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+  const std::vector<std::string> before = Tree();
+  auto pSituation = quillon::Situation::Create();
+  ASSERT_NE(pSituation, nullptr);
+  auto pProcessor = pSituation->CreateProcessor();
+  TemporariesTakenAway observer(m_folder / "late");
+  const quillon::RunResult result =
+      pProcessor->Run((m_folder / "s.xsl").c_str(), (m_folder / "d.xml").c_str(),
+                      (m_folder / "out.html").c_str(), &observer);
+  EXPECT_EQ(result.status, RunStatus::kSideDocumentNotWritten);
+  EXPECT_EQ(result.path, (m_folder / "late/last.txt").string());
+  EXPECT_EQ(result.error, std::errc::no_such_file_or_directory) << result.error.message();
+  EXPECT_EQ(Tree(), before);
+  EXPECT_EQ(ReadFile(m_folder / "old.txt"), "old");
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <sys/socket.h>
+#include <sys/inotify.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -144,6 +145,7 @@ class QuillonTest : public TempFolderTest {
     int nStdin = -1;               // -1: /dev/null
     fs::path appendStdoutTo;       // empty: a pipe that the run's result gets
     bool bOtherUser = false;       // when the test runs as root: as nobody
+    rlim_t nOpenFiles = 0;         // a limit on open descriptors (ulimit -n); 0: none
   };
 
   // The program to run: for the other user, a copy beside the work folder,
@@ -190,6 +192,8 @@ class QuillonTest : public TempFolderTest {
         ::_exit(126);
       if (bAsNobody && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(126);
       ::umask(launch.nUmask);
+      const struct rlimit openFiles {launch.nOpenFiles, launch.nOpenFiles};
+      if (launch.nOpenFiles != 0 && ::setrlimit(RLIMIT_NOFILE, &openFiles) != 0) ::_exit(126);
       ::alarm(kWatchdogSeconds);  // survives the exec
       ::execvpe(argv[0], argv.data(), envp.data());
       ::_exit(127);
@@ -1384,8 +1388,9 @@ TEST_F(QuillonTest, FailedRunsLeaveNoSideDocument) {
   } kCases[] = {
       {"side document, then a stop", Side("side.txt") + kStop, "stop"},
       {"side document in new folders, then a stop", Side("a/b/side.txt") + kStop, "stop"},
-      {"side document on the output path, then a stop", Side("out.html") + kStop,
-       "cannot write side document 'out.html'"},
+      // it may be the page, until the stop
+      {"side document on the output path, then a stop", Side("out.html") + kStop, "stop"},
+      // the page twice, both with content
       {"side document on the output path", Side("out.html") + "<main/>",
        "cannot write side document 'out.html': it would overwrite"},
       {"side document on the input", Side("d.xml") + "<main/>",
@@ -1396,6 +1401,16 @@ TEST_F(QuillonTest, FailedRunsLeaveNoSideDocument) {
        "cannot write side document 'd.xml/sub/x.txt': Not a directory"},
       {"side document on a folder", Side("side.txt") + Side("folder") + "<main/>",
        "cannot write side document 'folder': Is a directory"},
+      // one document would be the folder of another: refused when the second
+      // is opened, before the commit could leave the first in place
+      {"side document under another", Side("c.html") + Side("d") + Side("d/x.html") + "<main/>",
+       "cannot write side document 'd/x.html': Not a directory"},
+      {"side document under another, deeper", Side("c.html") + Side("d") + Side("d/e/x.html") +
+       "<main/>", "cannot write side document 'd/e/x.html': Not a directory"},
+      {"side document over the folder of another", Side("c.html") + Side("d/x.html") + Side("d") +
+       "<main/>", "cannot write side document 'd': Is a directory"},
+      {"side document under the output", Side("c.html") + Side("out.html/x.html") + "<main/>",
+       "cannot write side document 'out.html/x.html': Not a directory"},
   };
   for (const auto& c : kCases) {
     for (const bool bExisting : {false, true}) {
@@ -1423,13 +1438,16 @@ TEST_F(QuillonTest, FailedRunsLeaveNoSideDocument) {
 }
 
 // A kill during the run removes the temporary files of the output and of the
-// side documents, and the process still dies of the signal that killed it.
+// side documents and the folders made for them, and the process still dies
+// of the signal that killed it.
 TEST_F(QuillonTest, FatalSignalsLeaveNoTemporaryFile) {
-  // The side document is staged, "ready" goes out, and then a long message
-  // fills the pipe of standard error, where the run waits.
+  // The side documents are staged, "ready" goes out, and then a long message
+  // fills the pipe of standard error, where the run waits. The folders made
+  // for the second go too.
   Put("s.xsl", Xsl("<xsl:template match=\"/\">"
                    "<exsl:document href=\"side.txt\" method=\"text\"><xsl:value-of select=\".\"/>"
-                   "</exsl:document><xsl:message>ready</xsl:message>"
+                   "</exsl:document><exsl:document href=\"a/b/c/side.txt\" method=\"text\">"
+                   "side</exsl:document><xsl:message>ready</xsl:message>"
                    "<xsl:message><xsl:value-of select=\".\"/></xsl:message><main/>"
                    "</xsl:template>"));
   Put("d.xml", "<list>" + std::string(256 * 1024, 'x') + "</list>");
@@ -1489,6 +1507,244 @@ TEST_F(QuillonTest, FatalSignalsLeaveNoTemporaryFile) {
         << strsignal(c.nSignal) << ": status " << nStatus;
     EXPECT_EQ(Entries(), before) << strsignal(c.nSignal);
   }
+}
+
+// A stylesheet that writes one side document per item of the input, and the
+// input with n items.
+std::string ManyDocumentsXsl(const std::string& href) {
+  return Xsl("<xsl:template match=\"/\"><xsl:for-each select=\"list/i\">"
+             "<exsl:document href=\"{" + href + "}\" method=\"text\">"
+             "<xsl:value-of select=\"position()\"/></exsl:document></xsl:for-each><main/>"
+             "</xsl:template>");
+}
+std::string ManyItems(size_t n) { return "<list>" + Repeated("<i/>", n) + "</list>"; }
+
+// Starts quillon in folder with the cleanup signals at their defaults, its
+// output going nowhere; the caller waits for it.
+pid_t StartQuillon(const fs::path& folder, std::vector<std::string> args) {
+  args.insert(args.begin(), QUILLON_BINARY);
+  std::vector<char*> argv;
+  for (std::string& arg : args) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    const int nNull = ::open("/dev/null", O_RDWR);
+    if (nNull < 0 || ::dup2(nNull, 0) < 0 || ::dup2(nNull, 1) < 0 || ::dup2(nNull, 2) < 0 ||
+        ::chdir(folder.c_str()) != 0)
+      ::_exit(126);
+    for (const int nSignal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGXFSZ})
+      ::signal(nSignal, SIG_DFL);
+    ::alarm(kWatchdogSeconds);
+    ::execv(argv[0], argv.data());
+    ::_exit(127);
+  }
+  return pid;
+}
+
+// Thousands of side documents, as a chunked book has, need no descriptor
+// each.
+TEST_F(QuillonTest, ThousandsOfSideDocumentsUnderASmallDescriptorLimit) {
+  constexpr size_t kDocuments = 5000;
+  Put("s.xsl", ManyDocumentsXsl("concat('docs/', position() mod 3, '/', position(), '.txt')"));
+  Put("d.xml", ManyItems(kDocuments));
+  Launch launch;
+  launch.nOpenFiles = 64;
+  const RunResult r = Quillon({"-xsl", "s.xsl", "-xml", "d.xml", "-html", "out.html"}, launch);
+  EXPECT_EQ(r.out, Succeeded("out.html")) << r.err.substr(0, 400);
+  size_t nFiles = 0;
+  ASSERT_TRUE(fs::is_directory(Work("docs")));
+  for (const auto& entry : fs::recursive_directory_iterator(Work("docs")))
+    nFiles += entry.is_regular_file() ? 1 : 0;
+  EXPECT_EQ(nFiles, kDocuments);
+  EXPECT_EQ(ReadFile(Work("docs/2/5000.txt")), "5000");
+}
+
+// A signal that comes while the documents go into place waits until all of
+// them, and the page, are there: the kill is sent as soon as the first of
+// them appears, and the run then dies of it with everything in place (a run
+// that let the signal in between left a part of them and no page).
+TEST_F(QuillonTest, ASignalDuringTheCommitFindsEverythingInPlace) {
+  constexpr size_t kDocuments = 5000;
+  Put("s.xsl", ManyDocumentsXsl("concat(position(), '.txt')"));
+  Put("d.xml", ManyItems(kDocuments));
+  const int nWatch = ::inotify_init1(IN_CLOEXEC);
+  ASSERT_GE(nWatch, 0);
+  ASSERT_GE(::inotify_add_watch(nWatch, m_work.c_str(), IN_MOVED_TO), 0);
+  const pid_t pid = StartQuillon(m_work, {"-xsl", "s.xsl", "-xml", "d.xml", "-html", "out.html"});
+  ASSERT_GT(pid, 0);
+  bool bKilled = false;
+  alignas(struct inotify_event) char buffer[4096];
+  while (!bKilled) {
+    const ssize_t nRead = ::read(nWatch, buffer, sizeof buffer);
+    if (nRead < 0 && errno == EINTR) continue;
+    ASSERT_GT(nRead, 0);
+    for (ssize_t i = 0; i < nRead && !bKilled;) {
+      const auto* pEvent = reinterpret_cast<const struct inotify_event*>(buffer + i);
+      if (pEvent->len > 0 && std::strncmp(pEvent->name, ".quillon-", 9) != 0) {
+        ::kill(pid, SIGTERM);
+        bKilled = true;
+      }
+      i += static_cast<ssize_t>(sizeof(struct inotify_event) + pEvent->len);
+    }
+  }
+  ::close(nWatch);
+  int nStatus = 0;
+  ASSERT_EQ(::waitpid(pid, &nStatus, 0), pid);
+  // Dead of the signal once everything was in place, or, on a busy machine,
+  // finished before the kill reached it.
+  EXPECT_TRUE((WIFSIGNALED(nStatus) && WTERMSIG(nStatus) == SIGTERM) ||
+              (WIFEXITED(nStatus) && WEXITSTATUS(nStatus) == 0))
+      << "status " << nStatus;
+  size_t nDocuments = 0, nOthers = 0;
+  for (const std::string& name : Entries())
+    (name.size() > 4 && name.compare(name.size() - 4, 4, ".txt") == 0 ? nDocuments : nOthers)++;
+  EXPECT_EQ(nDocuments, kDocuments);
+  EXPECT_EQ(nOthers, 3u) << "d.xml, out.html, s.xsl and no temporary file";
+  EXPECT_TRUE(fs::exists(Work("out.html")));
+}
+
+// Two runs at once that need the same new folders: a folder that the other
+// run made a moment ago is used, not an error, and neither removes a folder
+// that the other still needs.
+TEST_F(QuillonTest, TwoRunsAtOnceShareTheFoldersTheyMake) {
+  constexpr size_t kFolders = 300;
+  Put("s.xsl", ManyDocumentsXsl("concat('t/', position(), '/deep/', /list/@who, '.txt')"));
+  const std::string items = Repeated("<i/>", kFolders);
+  // A few tries: the runs of today's code failed each other in most of them.
+  for (int nTry = 0; nTry < 4; ++nTry) {
+    fs::remove_all(Work("t"));
+    Put("1.xml", "<list who=\"1\">" + items + "</list>");
+    Put("2.xml", "<list who=\"2\">" + items + "</list>");
+    const pid_t first = StartQuillon(m_work, {"-xsl", "s.xsl", "-xml", "1.xml", "-html", "1.html"});
+    const pid_t second = StartQuillon(m_work, {"-xsl", "s.xsl", "-xml", "2.xml", "-html", "2.html"});
+    ASSERT_GT(first, 0);
+    ASSERT_GT(second, 0);
+    for (const pid_t pid : {first, second}) {
+      int nStatus = 0;
+      ASSERT_EQ(::waitpid(pid, &nStatus, 0), pid);
+      EXPECT_TRUE(WIFEXITED(nStatus) && WEXITSTATUS(nStatus) == 0)
+          << "try " << nTry << ": status " << nStatus;
+    }
+    for (const char* pszWho : {"1", "2"})
+      for (const size_t n : {size_t{1}, kFolders / 2, kFolders})
+        EXPECT_EQ(ReadFile(Work("t/" + std::to_string(n) + "/deep/" + pszWho + ".txt")),
+                  std::to_string(n))
+            << "try " << nTry;
+  }
+}
+
+// A symbolic link is judged the same way whether it names the page or a side
+// document: a link to a file has that file replaced and stays; a dangling
+// link, a loop or a link to a folder is refused and left as it was.
+TEST_F(QuillonTest, ALinkIsTheSameTargetForThePageAndForASideDocument) {
+  const struct {
+    const char* pszWhat;
+    const char* pszLinkTo;  // what link.html leads to
+    bool bRegularThere;     // a regular file real.html exists
+    std::string says;       // on standard error when refused; empty: written
+  } kCases[] = {
+      {"link to a file", "real.html", true, ""},
+      {"dangling link", "real.html", false, "No such file or directory"},
+      {"dangling link into a missing folder", "nowhere/real.html", false,
+       "No such file or directory"},
+      {"link loop", "link.html", false, "Too many levels of symbolic links"},
+      {"link to a folder", "folder", false, "Is a directory"},
+  };
+  for (const auto& c : kCases) {
+    for (const bool bSide : {false, true}) {
+      ClearWork();
+      const std::string what = std::string(c.pszWhat) + (bSide ? ", side document" : ", page");
+      Put("s.xsl", bSide ? Xsl("<xsl:template match=\"/\"><exsl:document href=\"link.html\" "
+                               "method=\"text\">page</exsl:document><main/></xsl:template>")
+                         : Xsl("<xsl:output method=\"text\"/>"
+                               "<xsl:template match=\"/\">page</xsl:template>"));
+      Put("d.xml", kCopyXml);
+      fs::create_directory(Work("folder"));
+      if (c.bRegularThere) Put("real.html", "old");
+      fs::create_symlink(c.pszLinkTo, Work("link.html"));
+      const std::vector<std::string> before = Entries();
+      const RunResult r = Quillon(
+          {"-xsl", "s.xsl", "-xml", "d.xml", "-html", bSide ? "out.html" : "link.html"});
+      EXPECT_EQ(r.nExit, c.says.empty() ? 0 : 1) << what << ": " << r.err;
+      EXPECT_NE(r.err.find(c.says), std::string::npos) << what << ": " << r.err;
+      EXPECT_TRUE(fs::is_symlink(Work("link.html"))) << what;
+      EXPECT_EQ(fs::read_symlink(Work("link.html")), c.pszLinkTo) << what;
+      if (c.says.empty()) {
+        EXPECT_EQ(ReadFile(Work("real.html")), "page") << what;
+      } else {
+        EXPECT_EQ(Entries(), before) << what;
+      }
+    }
+  }
+}
+
+// A stylesheet that leaves the main result empty and writes a side document
+// to the output's name has written the page; only two pages with content
+// are one too many.
+TEST_F(QuillonTest, ASideDocumentOnTheOutputPathIsThePageWhenTheResultIsEmpty) {
+  const auto Page = [](const std::string& text) {
+    return "<exsl:document href=\"out.html\" method=\"text\">" + text + "</exsl:document>";
+  };
+  const struct {
+    const char* pszWhat;
+    std::string body;  // of the template for "/"
+    int nExit;
+    std::string page;  // what out.html holds after a success
+  } kCases[] = {
+      {"empty result", Page("page"), 0, "page"},
+      {"empty result, written twice", Page("first") + Page("second"), 0, "second"},
+      {"empty side document", Page("") + "main", 0, "main"},
+      {"both empty", Page(""), 0, ""},
+      {"both with content", Page("page") + "main", 1, ""},
+  };
+  for (const auto& c : kCases) {
+    ClearWork();
+    Put("s.xsl", Xsl("<xsl:output method=\"text\"/><xsl:template match=\"/\">" + c.body +
+                     "</xsl:template>"));
+    Put("d.xml", kCopyXml);
+    const RunResult r = Quillon({"-xsl", "s.xsl", "-xml", "d.xml", "-html", "out.html"});
+    EXPECT_EQ(r.nExit, c.nExit) << c.pszWhat << ": " << r.err;
+    if (c.nExit == 0) {
+      EXPECT_EQ(r.out, Succeeded("out.html")) << c.pszWhat;
+      EXPECT_EQ(ReadFile(Work("out.html")), c.page) << c.pszWhat;
+    }
+    EXPECT_EQ(Entries(), (c.nExit == 0 ? std::vector<std::string>{"d.xml", "out.html", "s.xsl"}
+                                        : std::vector<std::string>{"d.xml", "s.xsl"}))
+        << c.pszWhat;
+  }
+}
+
+// DocBook's chunked HTML, asked for the natural way: every page, index.html
+// included, is a side document and the main result is empty. The same
+// files, byte for byte, as the reference processor's -o.
+TEST_F(QuillonTest, DocBookChunksIntoTheOutputsFolder) {
+  const std::string kChunk = "/usr/share/xml/docbook/stylesheet/docbook-xsl/html/chunk.xsl";
+  if (!fs::exists(kChunk)) GTEST_SKIP() << "docbook-xsl is not installed";
+  std::string chapters;
+  for (int n = 1; n <= 3; ++n)
+    chapters += "<chapter id=\"c" + std::to_string(n) + "\"><title>Chapter " + std::to_string(n) +
+                "</title><section id=\"s" + std::to_string(n) + "\"><title>Part</title>"
+                "<para>Text " + std::to_string(n) + ".</para></section></chapter>";
+  Put("book.xml", "<?xml version=\"1.0\"?>\n<book><title>Small</title>" + chapters + "</book>\n");
+  fs::create_directory(Work("ref"));
+  fs::create_directory(Work("out"));
+  const RunResult reference =
+      RunProgram({"xsltproc", "--nonet", "-o", "ref/index.html", kChunk, "book.xml"});
+  ASSERT_EQ(reference.nExit, 0) << reference.err;
+  const RunResult r = Quillon({"-xsl", kChunk, "-xml", "book.xml", "-html", "out/index.html"});
+  EXPECT_EQ(r.out, Succeeded("out/index.html")) << r.err;
+  const auto Files = [&](const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(Work(folder)))
+      names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+  const std::vector<std::string> names = Files("ref");
+  EXPECT_GT(names.size(), 3u);
+  EXPECT_EQ(Files("out"), names);
+  for (const std::string& name : names)
+    EXPECT_EQ(ReadFile(Work("out/" + name)), ReadFile(Work("ref/" + name))) << name;
 }
 
 // The other ways a document reached the network: a side document whose

@@ -1,0 +1,70 @@
+#include "TargetFile.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <memory>
+
+namespace quillon {
+
+namespace {
+
+std::error_code LastError() {
+  return std::error_code(errno != 0 ? errno : EIO, std::generic_category());
+}
+
+}  // namespace
+
+Target ClassifyTarget(const char* pszPath) {
+  Target target;
+  target.path = pszPath;
+  struct stat link;
+  if (::lstat(pszPath, &link) != 0) {
+    if (errno != ENOENT) target.error = LastError();
+    return target;
+  }
+  target.status = link;
+  if (S_ISLNK(link.st_mode)) {
+    target.bLink = true;
+    if (::stat(pszPath, &target.status) != 0) {
+      // Replacing the link would not write where it points, and following
+      // it means creating files elsewhere.
+      if (errno == ENOENT)
+        target.kind = TargetKind::kDanglingLink;
+      else
+        target.error = LastError();
+      return target;
+    }
+    const std::unique_ptr<char, decltype(&std::free)> pResolved(::realpath(pszPath, nullptr),
+                                                                &std::free);
+    struct stat resolved;
+    if (!pResolved || ::stat(pResolved.get(), &resolved) != 0) {
+      target.error = LastError();
+    } else if (resolved.st_dev != target.status.st_dev || resolved.st_ino != target.status.st_ino) {
+      // Swapped between the two looks: write nothing rather than guess.
+      target.error = std::make_error_code(std::errc::resource_unavailable_try_again);
+    } else {
+      target.path = pResolved.get();
+    }
+  }
+  switch (target.status.st_mode & S_IFMT) {
+    case S_IFREG:
+      target.kind = TargetKind::kRegular;
+      // Refused as `>` refuses it: a rename would otherwise replace a file
+      // that only the folder's permissions let us touch.
+      if (!target.error && ::faccessat(AT_FDCWD, target.path.c_str(), W_OK, AT_EACCESS) != 0)
+        target.error = LastError();
+      break;
+    case S_IFDIR:
+      target.kind = TargetKind::kFolder;
+      break;
+    default:
+      target.kind = TargetKind::kOther;
+      break;
+  }
+  return target;
+}
+
+}  // namespace quillon
