@@ -1,9 +1,13 @@
 #include "Progress.h"
 
+#include "StagedFile.h"
+
 #include <libxml/xmlerror.h>
 #include <libxslt/xsltutils.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <system_error>
@@ -11,6 +15,17 @@
 namespace {
 
 using quillon::RunPhase;
+
+constexpr char kErase[] = "\r\x1b[K";
+
+// Whether the line shows, for the fatal signals' clean-up, which may not
+// take the lock: a process killed on a terminal leaves no line behind.
+std::atomic<bool> s_bLineShows{false};
+
+void EraseOnFatalSignal() {
+  if (!s_bLineShows.load(std::memory_order_acquire)) return;
+  [[maybe_unused]] const ssize_t nWritten = ::write(STDERR_FILENO, kErase, sizeof kErase - 1);
+}
 
 constexpr auto kQuietPeriod = std::chrono::seconds(1);
 constexpr auto kRedrawEvery = std::chrono::milliseconds(250);
@@ -75,6 +90,7 @@ Progress::Progress(std::FILE* pStream, bool bLine, bool bTiming)
   xmlSetGenericErrorFunc(this, &Progress::Report);
   xsltSetGenericErrorFunc(this, &Progress::Report);
   m_bReportsRouted = true;
+  quillon::RunOnFatalSignals(EraseOnFatalSignal);
 }
 
 Progress::~Progress() { Finish(); }
@@ -105,6 +121,7 @@ void Progress::Finish() {
     // Back to the libraries' own functions, which print on standard error.
     xmlSetGenericErrorFunc(nullptr, nullptr);
     xsltSetGenericErrorFunc(nullptr, nullptr);
+    quillon::RunOnFatalSignals(nullptr);
     m_bReportsRouted = false;
   }
 }
@@ -187,6 +204,8 @@ void Progress::Draw() {
   m_lastLine = szLine;
   // Back to the start of the line, the new text, and the old one's tail
   // cleared.
+  // Set first: a signal that comes once the text is out must find it set.
+  s_bLineShows.store(true, std::memory_order_release);
   std::fprintf(m_pStream, "\rquillon: %s\x1b[K", szLine);
   std::fflush(m_pStream);
   m_bDrawn = true;
@@ -195,7 +214,8 @@ void Progress::Draw() {
 // Called with the mutex held.
 void Progress::Erase() {
   if (!m_bDrawn) return;
-  std::fputs("\r\x1b[K", m_pStream);
+  s_bLineShows.store(false, std::memory_order_release);
+  std::fputs(kErase, m_pStream);
   std::fflush(m_pStream);
   m_bDrawn = false;
 }

@@ -48,6 +48,7 @@ std::atomic<MadeFolder::Slot*> s_pFolderSlots{nullptr};
 // here for its end.
 std::atomic<bool> s_bHeld{false};
 std::atomic<int> s_nDeferredSignal{0};
+std::atomic<void (*)()> s_pfnFirst{nullptr};
 
 constexpr int kCleanupSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGXFSZ, SIGPIPE};
 
@@ -87,6 +88,7 @@ extern "C" void QuillonRemoveStagedFiles(int nSignal) {
     errno = nSavedErrno;
     return;
   }
+  if (void (*pfnFirst)() = s_pfnFirst.load(std::memory_order_acquire)) pfnFirst();
   RemoveEverythingStaged();
   errno = nSavedErrno;
   ::raise(nSignal);
@@ -335,6 +337,11 @@ CleanupSignalsHeld::~CleanupSignalsHeld() {
   ::pthread_sigmask(SIG_SETMASK, &m_saved, nullptr);
   const int nSignal = s_nDeferredSignal.exchange(0, std::memory_order_acq_rel);
   if (nSignal != 0) QuillonRemoveStagedFiles(nSignal);
+}
+
+void RunOnFatalSignals(void (*pfnFirst)()) {
+  s_pfnFirst.store(pfnFirst, std::memory_order_release);
+  if (pfnFirst) InstallHandlersOnce();
 }
 
 mode_t NewFileMode() {

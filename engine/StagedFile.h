@@ -124,6 +124,12 @@ class CleanupSignalsHeld {
   sigset_t m_saved;
 };
 
+// From now on the clean-up runs on the fatal signals that it handles even
+// when nothing is staged, and calls pfnFirst before anything else; null
+// takes it away. pfnFirst must be safe in a signal handler. For what the
+// process shows that must not outlive it, such as a line on a terminal.
+void RunOnFatalSignals(void (*pfnFirst)());
+
 // 0666 less the process's umask: the mode a new file gets from open(2).
 mode_t NewFileMode();
 

@@ -1000,10 +1000,12 @@ TEST_F(QuillonTest, NoProgressLineWhenStandardErrorIsNoTerminal) {
 // input a named pipe fed slowly, so that the progress line appears.
 struct TerminalRun {
   bool bExitedZero = false;
+  int nKilledBy = 0;  // the signal that ended the run, if one did
   std::string out, err;
 };
 
-TerminalRun RunOnTerminal(const fs::path& work, const fs::path& folder) {
+// With nSignal, the run gets that signal as soon as the line shows.
+TerminalRun RunOnTerminal(const fs::path& work, const fs::path& folder, int nSignal = 0) {
   TerminalRun run;
   EXPECT_EQ(::mkfifo((work / "d.xml").c_str(), 0600), 0);
   int nMaster = -1, nSlave = -1;
@@ -1025,13 +1027,18 @@ TerminalRun RunOnTerminal(const fs::path& work, const fs::path& folder) {
   char buffer[4096];
   ssize_t nRead;
   // The master reads EIO once the program, the slave's last holder, is gone.
-  while ((nRead = ::read(nMaster, buffer, sizeof buffer)) > 0 || (nRead < 0 && errno == EINTR))
+  bool bSignalled = false;
+  while ((nRead = ::read(nMaster, buffer, sizeof buffer)) > 0 || (nRead < 0 && errno == EINTR)) {
     if (nRead > 0) run.err.append(buffer, static_cast<size_t>(nRead));
+    if (nSignal != 0 && !bSignalled && run.err.find("quillon: parse input") != std::string::npos)
+      bSignalled = ::kill(pid, nSignal) == 0;
+  }
   ::close(nMaster);
   feed.join();
   int nStatus = 0;
   EXPECT_EQ(::waitpid(pid, &nStatus, 0), pid);
   run.bExitedZero = WIFEXITED(nStatus) && WEXITSTATUS(nStatus) == 0;
+  if (WIFSIGNALED(nStatus)) run.nKilledBy = WTERMSIG(nStatus);
   run.out = ReadFile(outPath);
   return run;
 }
@@ -1047,6 +1054,20 @@ TEST_F(QuillonTest, ProgressLineOnATerminalIsErasedAtTheEnd) {
   EXPECT_EQ(run.out, Succeeded("out.html"));
   // a pipe has no size to take a share of, so the line counts megabytes
   EXPECT_EQ(run.err.rfind("\rquillon: parse input: 0.0 MB (", 0), 0u) << run.err;
+  ASSERT_GE(run.err.size(), kEraseLine.size());
+  EXPECT_EQ(run.err.substr(run.err.size() - kEraseLine.size()), kEraseLine) << run.err;
+}
+
+// Ctrl-C, or another fatal signal, leaves no line on the terminal; the run
+// still dies of the signal.
+TEST_F(QuillonTest, ProgressLineIsErasedWhenASignalEndsTheRun) {
+  Put("s.xsl", kCopyXsl);
+  // The feed may still write after quillon is gone.
+  const sighandler_t pfnOldPipe = ::signal(SIGPIPE, SIG_IGN);
+  const TerminalRun run = RunOnTerminal(m_work, m_folder, SIGINT);
+  ::signal(SIGPIPE, pfnOldPipe);
+  EXPECT_EQ(run.nKilledBy, SIGINT);
+  ASSERT_NE(run.err.find("quillon: parse input"), std::string::npos) << run.err;
   ASSERT_GE(run.err.size(), kEraseLine.size());
   EXPECT_EQ(run.err.substr(run.err.size() - kEraseLine.size()), kEraseLine) << run.err;
 }
