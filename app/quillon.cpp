@@ -70,11 +70,16 @@ void ShowVersions() {
 
 // What to add to "No such file or directory" for an output path, so that the
 // user sees which part is missing.
-const char* MissingOutputHint(const std::string& path) {
-  if (path.empty()) return " (no file name was given)";
+const char* DanglingLinkHint(const std::string& path) {
   struct stat link;
   if (::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode))
     return " (a symbolic link to a place that does not exist)";
+  return "";
+}
+
+const char* MissingOutputHint(const std::string& path) {
+  if (path.empty()) return " (no file name was given)";
+  if (*DanglingLinkHint(path)) return DanglingLinkHint(path);
   if (path.find('/') != std::string::npos) return " (quillon creates no folders)";
   return "";
 }
@@ -143,7 +148,10 @@ void ExplainFailure(const quillon::RunResult& result) {
                                                                     : "");
       break;
     case quillon::RunStatus::kSideDocumentNotWritten:
-      fprintf(stderr, "quillon: cannot write side document '%s'%s\n", pszPath, reason.c_str());
+      // Its folders are made, so only a link can be missing its target.
+      fprintf(stderr, "quillon: cannot write side document '%s'%s%s\n", pszPath, reason.c_str(),
+              result.error == std::errc::no_such_file_or_directory ? DanglingLinkHint(result.path)
+                                                                    : "");
       break;
     case quillon::RunStatus::kWritten:
       break;

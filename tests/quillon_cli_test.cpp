@@ -1665,9 +1665,10 @@ TEST_F(QuillonTest, ALinkIsTheSameTargetForThePageAndForASideDocument) {
     std::string says;       // on standard error when refused; empty: written
   } kCases[] = {
       {"link to a file", "real.html", true, ""},
-      {"dangling link", "real.html", false, "No such file or directory"},
+      {"dangling link", "real.html", false,
+       "No such file or directory (a symbolic link to a place that does not exist)"},
       {"dangling link into a missing folder", "nowhere/real.html", false,
-       "No such file or directory"},
+       "No such file or directory (a symbolic link to a place that does not exist)"},
       {"link loop", "link.html", false, "Too many levels of symbolic links"},
       {"link to a folder", "folder", false, "Is a directory"},
   };
