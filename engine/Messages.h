@@ -74,7 +74,7 @@ class TransformWatch {
 // stops quietly and says nothing more than for some failed evaluations.
 // The message itself is still made by libxslt. Returns false when memory
 // ran out on the way; the messages marked so far work.
-bool WatchTerminatingMessages(xsltStylesheet* pStyle);
+[[nodiscard]] bool WatchTerminatingMessages(xsltStylesheet* pStyle);
 
 // The text a report becomes after the filter of TransformWatch.
 std::string FilteredTransformMessage(const std::string& message);

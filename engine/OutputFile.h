@@ -19,7 +19,7 @@ using DescriptorWriter = std::function<bool(int nFd)>;
 class PreparedOutput {
  public:
   // Puts the new file in place; nothing to do for a target written directly.
-  std::error_code Commit();
+  [[nodiscard]] std::error_code Commit();
   // Leaves the target as it was (a target written directly keeps what it got).
   void Discard();
   // Whether a staged output has no bytes (a stylesheet whose result is all
@@ -53,7 +53,7 @@ class PreparedOutput {
 // a flush or a close fails. The result is empty on success, else the reason (EISDIR for a
 // directory, ENOENT for an empty path or a missing directory, the system's
 // own for the rest).
-std::error_code PrepareOutput(const char* pszPath, const DescriptorWriter& writer,
+[[nodiscard]] std::error_code PrepareOutput(const char* pszPath, const DescriptorWriter& writer,
                               PreparedOutput& prepared);
 
 // Whether PrepareOutput writes pszPath directly rather than by a rename: an
@@ -62,7 +62,7 @@ std::error_code PrepareOutput(const char* pszPath, const DescriptorWriter& write
 bool IsWrittenDirectly(const char* pszPath);
 
 // PrepareOutput and Commit in one.
-std::error_code WriteAllOrNothing(const char* pszPath, const DescriptorWriter& writer);
+[[nodiscard]] std::error_code WriteAllOrNothing(const char* pszPath, const DescriptorWriter& writer);
 
 }  // namespace quillon
 

@@ -120,9 +120,13 @@ void SideDocuments::Fail(const std::string& path, std::error_code error) {
   m_error = error;
 }
 
-std::error_code SideDocuments::Error() {
+void SideDocuments::SettlePending() {
   if (m_pendingError) Fail(m_pendingPath, m_pendingError);
   m_pendingError.clear();
+}
+
+std::error_code SideDocuments::Error() {
+  SettlePending();
   return m_error;
 }
 
@@ -200,7 +204,7 @@ int SideDocuments::CheckWrite(xsltSecurityPrefsPtr, xsltTransformContextPtr, con
   // libxslt's own last look at the output, under the name it was given.
   if (!pSelf->m_output.empty() && pSelf->m_output == pszPath) return 1;
   // A new document begins: an open that failed under every spelling counts.
-  pSelf->Error();
+  pSelf->SettlePending();
   std::string path;
   if (!LocalPathOf(pszPath, path)) {
     pSelf->Fail(pszPath, MakeError(EngineError::kNetworkRefused));

@@ -54,7 +54,7 @@ class SideDocuments {
   const char* Base() const { return m_base.empty() ? nullptr : m_base.c_str(); }
 
   // The first failure, empty when none: the side document and the reason.
-  std::error_code Error();
+  [[nodiscard]] std::error_code Error();
   const std::string& FailedPath() const { return m_failedPath; }
 
   // Puts every document into place in the order they were written (a later
@@ -65,7 +65,7 @@ class SideDocuments {
   // is empty, and otherwise fails the commit (kOverwritesRunFile). A
   // failure puts back every file replaced so far and removes every new one:
   // then failedPath names the document, or is empty when the output failed.
-  std::error_code Commit(PreparedOutput& output, std::string& failedPath);
+  [[nodiscard]] std::error_code Commit(PreparedOutput& output, std::string& failedPath);
 
   // For XSLT_SECPREF_WRITE_FILE: refuses network targets and makes the
   // folders that the target needs (remembered, so that a failed run removes
@@ -88,6 +88,9 @@ class SideDocuments {
   static int Close(void* pContext);
 
   void Fail(const std::string& path, std::error_code error);
+  // An open that failed under every spelling the library tried becomes the
+  // run's failure once the next document begins, or the run ends.
+  void SettlePending();
   void* OpenDocument(const char* pszName);
   // Whether path, which does not exist, is where the output or a document
   // of this run goes.

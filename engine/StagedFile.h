@@ -44,21 +44,21 @@ class StagedFile {
 
   // Creates the temporary file in the directory nDirFd (which is duplicated,
   // not taken over), to be renamed to name, a single path component, later.
-  std::error_code Create(int nDirFd, const std::string& name);
+  [[nodiscard]] std::error_code Create(int nDirFd, const std::string& name);
   // The same in a folder shared with other staged files.
-  std::error_code Create(std::shared_ptr<const StagingFolder> pFolder, const std::string& name);
+  [[nodiscard]] std::error_code Create(std::shared_ptr<const StagingFolder> pFolder, const std::string& name);
   // The temporary file's descriptor, -1 once closed.
   int Fd() const { return m_nFd; }
   // Closes the descriptor; the error that close(2) may be the first to see.
-  std::error_code Close();
+  [[nodiscard]] std::error_code Close();
   // Closes if still open, gives the file nMode and renames it over the target.
   // On failure the temporary file is removed.
-  std::error_code Commit(mode_t nMode);
+  [[nodiscard]] std::error_code Commit(mode_t nMode);
   // As Commit, but so that Undo can put back what was there: a file that is
   // replaced is swapped with the new one and kept under the temporary name
   // (so Discard, the destructor or the signal clean-up remove it). On
   // failure the target is as it was and the temporary file is still there.
-  std::error_code CommitUndoable(mode_t nMode);
+  [[nodiscard]] std::error_code CommitUndoable(mode_t nMode);
   // After CommitUndoable: the replaced file goes back, or a target that was
   // new is removed; the new content is the temporary file again.
   void Undo();
@@ -97,7 +97,7 @@ class MadeFolder {
   // not change while the folder is kept track of). A folder that exists
   // already, because another process made it a moment ago, is no failure but
   // is not this one's to remove: Made() then stays false.
-  std::error_code Make(const std::string& path);
+  [[nodiscard]] std::error_code Make(const std::string& path);
   bool Made() const { return m_pSlot != nullptr; }
   void Remove();
   void Keep();

@@ -198,11 +198,11 @@ class COrvString {
   /// false; any other failure (no such file, a size that cannot be told or
   /// is past 2^30 bytes, a read that brings nothing) gives false and leaves
   /// the string as it was.
-  bool LoadFromFile(const char* pszFileName);
+  [[nodiscard]] bool LoadFromFile(const char* pszFileName);
   /// Writes exactly the text. False when the file cannot be opened, written,
   /// flushed or closed in full; the file is then left as far as it got
   /// (created or emptied, perhaps partly written), not as it was.
-  bool SaveToFile(const char* pszFileName) const;
+  [[nodiscard]] bool SaveToFile(const char* pszFileName) const;
 
   /// @name HTML
   /// Escapes < and > always; & and " unless bKeepAmpAndQuote. An ampersand
