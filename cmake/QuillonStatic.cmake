@@ -113,11 +113,14 @@ function(quillon_link_static target)
   if(QUILLON_MIMALLOC)
     target_link_libraries(${target} PRIVATE "${QUILLON_MIMALLOC_OBJECT}")
   endif()
-  # The linker warns that dlopen (and, should libxml2 ever bring its network
-  # client back, getaddrinfo and gethostbyname) "requires at run time the
-  # shared libraries from the glibc version used for linking". They come from
-  # library code that quillon never reaches: ICU's loader of dynamic plugins,
-  # which this ICU never calls, and a network client, which quillon does not
-  # use (no network access, no plugins). Everything quillon runs is inside.
+  # The linker warns that dlopen, getpwnam and getpwuid (and, should libxml2
+  # ever bring its network client back, getaddrinfo and gethostbyname)
+  # "requires at run time the shared libraries from the glibc version used
+  # for linking". They come from library code that quillon never reaches:
+  # ICU's loader of dynamic plugins, which this ICU never calls,
+  # libgpg-error's lookup of a home folder for a file name that starts with
+  # "~", which the digests and the cipher that libexslt asks libgcrypt for
+  # never make, and a network client, which quillon does not use (no network
+  # access, no plugins). Everything quillon runs is inside.
   target_link_options(${target} PRIVATE -static)
 endfunction()
