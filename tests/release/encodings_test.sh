@@ -94,6 +94,13 @@ outputs=(
   "ISO-2022-JP|html xml text"
   "ISO-8859-1|html xml text"
   "US-ASCII|xml text"
+  # names that only glibc knows, for tables that ICU has
+  "MS-ANSI|xml"
+  "BIG-FIVE|xml"
+  "LATIN7|xml"
+  "ANSI_X3.4|xml"
+  "UCS-4BE|xml"
+  "CP1081|xml"
 )
 for row in "${outputs[@]}"; do
   IFS='|' read -r encoding methods <<< "$row"
@@ -139,6 +146,8 @@ inputs=(
   "Big5|中文繁體字測試"
   "GB2312|中文简体字测试"
   "ISO-2022-JP|日本語のテキスト abc カタカナ"
+  "MS-CYRL|Привет, мир"
+  "LATIN7|Ąčęėįšųūž"
 )
 for row in "${inputs[@]}"; do
   IFS='|' read -r encoding text <<< "$row"
