@@ -3,9 +3,10 @@
 # them is installed.
 #
 # libxml2, libxslt and libexslt come from scripts/build-static-deps.sh, which
-# installs them under QUILLON_STATIC_DEPS; ICU, zlib and liblzma are Debian's
-# own static archives. Included from the top directory before any target, so
-# that the imported targets made here are the ones every directory links.
+# installs them under QUILLON_STATIC_DEPS; ICU, zlib, liblzma, libgcrypt and
+# libgpg-error are Debian's own static archives. Included from the top
+# directory before any target, so that the imported targets made here are
+# the ones every directory links.
 
 set(QUILLON_STATIC_DEPS "${CMAKE_BINARY_DIR}/deps" CACHE PATH
   "Prefix holding the static libxml2, libxslt and libexslt")
@@ -35,6 +36,10 @@ find_package(LibXslt REQUIRED)
 find_package(ICU REQUIRED COMPONENTS i18n uc data)
 find_package(ZLIB REQUIRED)
 find_package(LibLZMA REQUIRED)
+# EXSLT's crypto functions (crypto:md5, sha1, rc4_encrypt, ...) run on
+# libgcrypt, which needs libgpg-error; no find module knows either.
+find_library(QUILLON_GCRYPT_LIBRARY NAMES libgcrypt.a gcrypt REQUIRED)
+find_library(QUILLON_GPG_ERROR_LIBRARY NAMES libgpg-error.a gpg-error REQUIRED)
 
 foreach(found IN ITEMS "${LIBXML2_LIBRARY}" "${LIBXSLT_LIBRARY}" "${LIBXSLT_EXSLT_LIBRARY}")
   cmake_path(IS_PREFIX QUILLON_STATIC_DEPS "${found}" ours)
@@ -47,7 +52,8 @@ endforeach()
 # The find modules' targets name no dependencies, which a shared link never
 # needs; a static link does, and in this order.
 set_property(TARGET LibXslt::LibExslt APPEND PROPERTY
-  INTERFACE_LINK_LIBRARIES LibXslt::LibXslt)
+  INTERFACE_LINK_LIBRARIES LibXslt::LibXslt "${QUILLON_GCRYPT_LIBRARY}"
+  "${QUILLON_GPG_ERROR_LIBRARY}")
 set_property(TARGET LibXslt::LibXslt APPEND PROPERTY
   INTERFACE_LINK_LIBRARIES LibXml2::LibXml2)
 set_property(TARGET LibXml2::LibXml2 APPEND PROPERTY
@@ -107,11 +113,14 @@ function(quillon_link_static target)
   if(QUILLON_MIMALLOC)
     target_link_libraries(${target} PRIVATE "${QUILLON_MIMALLOC_OBJECT}")
   endif()
-  # The linker warns that dlopen (and, should libxml2 ever bring its network
-  # client back, getaddrinfo and gethostbyname) "requires at run time the
-  # shared libraries from the glibc version used for linking". They come from
-  # library code that quillon never reaches: ICU's loader of dynamic plugins,
-  # which this ICU never calls, and a network client, which quillon does not
-  # use (no network access, no plugins). Everything quillon runs is inside.
+  # The linker warns that dlopen, getpwnam and getpwuid (and, should libxml2
+  # ever bring its network client back, getaddrinfo and gethostbyname)
+  # "requires at run time the shared libraries from the glibc version used
+  # for linking". They come from library code that quillon never reaches:
+  # ICU's loader of dynamic plugins, which this ICU never calls,
+  # libgpg-error's lookup of a home folder for a file name that starts with
+  # "~", which the digests and the cipher that libexslt asks libgcrypt for
+  # never make, and a network client, which quillon does not use (no network
+  # access, no plugins). Everything quillon runs is inside.
   target_link_options(${target} PRIVATE -static)
 endfunction()

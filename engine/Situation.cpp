@@ -1,5 +1,6 @@
 #include "Situation.h"
 
+#include "EncodingNames.h"
 #include "LibraryMemory.h"
 #include "LocalFiles.h"
 #include "Messages.h"
@@ -31,6 +32,9 @@ std::unique_ptr<Situation> Situation::Create() {
   WatchLibraryMemory();
   LIBXML_TEST_VERSION
   xmlInitParser();
+  // Before any document names its encoding: where ICU converts alone, glibc's
+  // names lead to the converters that map as the reference's iconv does.
+  AliasEncodingNames();
 
   // libxml2 opens every file it reads or writes by name through its I/O
   // handlers; ours open local regular files only, so nothing connects and

@@ -211,7 +211,23 @@ fetch_source libxml2 "$xml2_version"
 cd "$work/src/libxml2"
 apply_ours libxml2
 step "libxml2: autoreconf" autoreconf -fi
-# ICU converts every encoding that libxml2 has no table of its own for.
+# Debian's own configuration (debian/rules) is --with-history --with-icu
+# --without-python and every default; ours differs where a static program
+# must, or where the part is never reached:
+#   --without-iconv    glibc's iconv in a static program loads the machine's
+#                      gconv modules, which an empty root lacks; ICU, linked
+#                      in, converts every encoding instead (see
+#                      patches/libxml2-icu-unmappable.patch). Debian's tries
+#                      iconv first, so names and tables are glibc's there:
+#                      the README lists where ICU's tables differ.
+#   --without-http, --without-ftp
+#                      quillon reads and writes local files only, through its
+#                      own I/O handlers, which refuse any other scheme.
+#   --without-modules  loading shared modules needs the dynamic loader; only
+#                      libxslt's plugins would use it (left out below).
+#   --without-threads  quillon calls the libraries from one thread only (the
+#                      large stack is switched on the calling thread).
+#   --with-history     is left out: it concerns xmllint's shell, not built.
 step "libxml2: configure" configure_static --without-python --with-icu --without-iconv \
   --without-http --without-ftp --without-modules --without-threads
 # Only the library, its headers and its pkg-config file.
@@ -224,8 +240,21 @@ fetch_source libxslt "$xslt_version"
 cd "$work/src/libxslt"
 apply_ours libxslt
 step "libxslt: autoreconf" autoreconf -fi
-step "libxslt: configure" configure_static --without-python --without-crypto --without-plugins \
+# Debian's configuration is --without-python --with-history and every
+# default, which includes EXSLT's crypto functions over libgcrypt (Debian's
+# libgcrypt.a and libgpg-error.a, linked by cmake/QuillonStatic.cmake). Ours
+# differs in two:
+#   --without-plugins  extension modules are shared objects that a static
+#                      program cannot load; Debian ships none.
+#   --without-debugger the debugger is xsltproc's --debugger shell; quillon
+#                      never starts it, and its hooks cost a test per
+#                      instruction.
+# (libxslt has no --with-history: its configure ignores Debian's.)
+step "libxslt: configure" configure_static --without-python --with-crypto --without-plugins \
   --without-debugger
+# Without libgcrypt's development files configure leaves the crypto functions
+# out and says so only in its log.
+step "libxslt: crypto functions configured" grep -q '^#define HAVE_GCRYPT 1' config.h
 # Only the two libraries: no xsltproc, tests or documentation.
 step "libxslt: make libxslt" make -j"$jobs" -C libxslt
 step "libxslt: make libexslt" make -j"$jobs" -C libexslt

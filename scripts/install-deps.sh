@@ -10,7 +10,8 @@
 #            and groff for the test suite, and a Latin-1 locale (from
 #            locales) for the test that case folding ignores the locale
 #   static   build, plus what scripts/build-static-deps.sh and the static
-#            link need (autotools, Debian's static ICU, zlib and liblzma)
+#            link need (autotools, Debian's static ICU, zlib, liblzma,
+#            and libgcrypt with libgpg-error for EXSLT's crypto functions)
 #   package  build, plus dpkg's tools and lintian for the Debian package
 #   fuzz     build, plus clang and its libFuzzer runtime
 #
@@ -19,7 +20,7 @@ set -euo pipefail
 
 build=(cmake make g++ pkg-config libxml2-dev libxslt1-dev)
 test=(libgtest-dev libbenchmark-dev xsltproc docbook-xsl groff-base valgrind locales)
-static=(dpkg-dev autoconf automake libtool libicu-dev zlib1g-dev liblzma-dev)
+static=(dpkg-dev autoconf automake libtool libicu-dev zlib1g-dev liblzma-dev libgcrypt20-dev libgpg-error-dev)
 package=(dpkg-dev file lintian)
 fuzz=(clang-14 libclang-rt-14-dev)
 

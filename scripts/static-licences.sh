@@ -45,6 +45,15 @@ copyright_of() {
   copyright_of libz.a
   heading "liblzma (xz-utils)"
   copyright_of liblzma.a
+  heading "libgcrypt (EXSLT's crypto functions)"
+  echo "libgcrypt and libgpg-error are under the GNU Lesser General Public"
+  echo "License 2.1 or later. To relink quillon with a changed libgcrypt or"
+  echo "libgpg-error, build it from its source (https://quillon.example.org/)"
+  echo "with \`make static\`."
+  echo
+  copyright_of libgcrypt.a
+  heading "libgpg-error"
+  copyright_of libgpg-error.a
   heading "GNU C Library (glibc)"
   echo "glibc is under the GNU Lesser General Public License 2.1 or later. To"
   echo "relink quillon with a changed C library, build it from its source"

@@ -26,7 +26,7 @@ grep -q "not a dynamic executable" <<< "$(ldd "$top/quillon" 2>&1)" ||
 grep -q '^quillon -xsl <xsl file> -xml <xml file> -html <html file>$' "$tmp/help" ||
   fail "quillon -h printed no usage text"
 # Each library linked in, by the words its licence section is found by.
-for library in "libxml2" "libxslt" "ICU" "zlib" "liblzma" "glibc" "libstdc++" \
+for library in "libxml2" "libxslt" "ICU" "zlib" "liblzma" "libgcrypt" "libgpg-error" "glibc" "libstdc++" \
                "GNU LESSER GENERAL PUBLIC LICENSE" "GNU GENERAL PUBLIC LICENSE"; do
   grep -qF "$library" "$top/LICENSES" 2>/dev/null || fail "LICENSES says nothing of $library"
 done
