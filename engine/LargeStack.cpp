@@ -56,12 +56,13 @@ std::size_t AddressSpaceLeft() {
 
 // The stack to ask for first. Under a limit on the address space, a
 // reservation of the full size would leave the heap with less the higher
-// the limit is raised past the size; an eighth of what is left keeps both
-// growing with the limit, and is far more than the libraries' depth limits
-// use.
+// the limit is raised past the size; a sixteenth of what is left keeps both
+// growing with the limit and costs the heap little, while holding libxslt's
+// 3000 nested templates from about 150 MB on and a copy a million levels
+// deep from about 1.6 GB.
 std::size_t FirstStackBytes(std::size_t nWanted) {
   const std::size_t nLeft = AddressSpaceLeft();
-  const std::size_t nBytes = nLeft == 0 ? nWanted : std::min(nWanted, nLeft / 8);
+  const std::size_t nBytes = nLeft == 0 ? nWanted : std::min(nWanted, nLeft / 16);
   const std::size_t nPage = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
   return nBytes / nPage * nPage;
 }

@@ -17,7 +17,7 @@ constexpr std::size_t kLargeStackBytes = std::size_t{1} << 30;
 // thread in builds with AddressSanitizer), and returns when it is done; an
 // exception that work throws is thrown again here. The reservation counts
 // against a limit on the address space (ulimit -v) as a whole, touched or
-// not, so under one the stack takes at most an eighth of what is left; when
+// not, so under one the stack takes at most a sixteenth of what is left; when
 // even that cannot be mapped, the largest size that can be, halving down to
 // 256 KB, below which work runs on the usual stack.
 void RunOnLargeStack(const std::function<void()>& work, std::size_t nStackBytes = kLargeStackBytes);

@@ -79,4 +79,6 @@ void UnwatchLibraryMemory() {
 
 unsigned long FailedLibraryAllocations() { return s_nFailed.load(std::memory_order_relaxed); }
 
+void NoteFailedAllocation() { s_nFailed.fetch_add(1, std::memory_order_relaxed); }
+
 }  // namespace quillon
