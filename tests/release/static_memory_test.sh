@@ -65,7 +65,9 @@ run() {
 check() {
   case $status in
     0) [ "$page" = "$4" ] || fail "$1: $2 under ulimit -v $3 wrote another page" ;;
-    1) grep -q '^quillon: ' stderr || fail "$1: $2 under ulimit -v $3 failed without a reason: $err"
+    # the set-up of the libraries says so on standard output
+    1) grep -q '^quillon: ' stderr || grep -q '^Unable To Create' stdout ||
+         fail "$1: $2 under ulimit -v $3 failed without a reason: $err"
        [ "$page" = none ] || fail "$1: $2 under ulimit -v $3 failed but left a page" ;;
     *) fail "$1: $2 under ulimit -v $3 ended with status $status: $err" ;;
   esac
