@@ -15,9 +15,9 @@
 # Exits 77 (skipped) when there is no static program.
 set -uo pipefail
 
-normal=$1
-static=$2
-plain=$3
+normal=$(realpath -m "$1")
+static=$(realpath -m "$2")
+plain=$(realpath -m "$3")
 if [ ! -x "$static" ] || [ ! -x "$plain" ]; then
   echo "no static program at $static and $plain (\`make static\` builds them): skipped"
   exit 77
