@@ -6,10 +6,12 @@
 #   start-up  every limit at which the kernel can load the program (a few MB
 #             above its own size) up to where the ordinary build runs: the
 #             allocator once needed 32 MB before main and died without a word
-#   sort      a sort of 300,000 nodes, from a limit where the input does not
-#             fit up to the first that lets the run through: C++'s operator
-#             new once aborted instead of throwing, and libxslt's sort and
-#             libxml2's XPath evaluation used objects they had failed to make
+#   sort      a sort of 300,000 nodes (with key() and translate()), from a
+#             limit where the input does not fit up to the first that lets
+#             the run through: C++'s operator new once aborted instead of
+#             throwing, a failed one in quillon's sort crossed libxslt's C
+#             code, and libxslt's sort and libxml2's XPath evaluation used
+#             objects they had failed to make
 #
 # Usage: static_memory_test.sh NORMAL_QUILLON STATIC_QUILLON PLAIN_QUILLON
 # Exits 77 (skipped) when there is no static program.
@@ -29,12 +31,16 @@ tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 cd "$tmp" || exit 1
 
+# Besides the sort, key() on a node-set and translate(), which quillon
+# answers itself.
 cat > sort.xsl <<'XSL'
 <xsl:stylesheet version="1.0" xmlns:xsl="http://www.w3.org/1999/XSL/Transform">
   <xsl:output method="html"/>
+  <xsl:key name="k" match="r" use="name"/>
   <xsl:template match="/records">
     <ol><xsl:for-each select="r"><xsl:sort select="price" data-type="number"/>
-      <li><xsl:value-of select="name"/></li></xsl:for-each></ol>
+      <li><xsl:value-of select="translate(name, 'n', 'N')"/>
+        <xsl:value-of select="count(key('k', name | price))"/></li></xsl:for-each></ol>
     <ol><xsl:for-each select="r"><xsl:sort select="name"/>
       <li><xsl:value-of select="@id"/></li></xsl:for-each></ol>
   </xsl:template>
