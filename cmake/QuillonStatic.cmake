@@ -59,14 +59,23 @@ set_property(TARGET LibXslt::LibXslt APPEND PROPERTY
 set_property(TARGET LibXml2::LibXml2 APPEND PROPERTY
   INTERFACE_LINK_LIBRARIES ICU::i18n ICU::uc ICU::data ZLIB::ZLIB LibLZMA::LibLZMA m)
 
-# mimalloc replaces the C library's allocator in the static program (the
-# ordinary, sanitizer and valgrind builds keep the system's, so that their
-# checks see every block). OFF gives the same program on glibc's malloc.
+# mimalloc is the libraries' allocator in the static program (the ordinary,
+# sanitizer and valgrind builds keep the system's, so that their checks see
+# every block): the engine links quillon_mimalloc when it exists and gives
+# it to libxml2 and libxslt (engine/LibraryMemory.cpp). Everything else keeps
+# the C library's malloc. OFF gives the same program on glibc's malloc alone.
 option(QUILLON_MIMALLOC "Link mimalloc into the static program" ON)
 set(QUILLON_MIMALLOC_OBJECT "${QUILLON_STATIC_DEPS}/lib/mimalloc.o")
-if(QUILLON_MIMALLOC AND NOT EXISTS "${QUILLON_MIMALLOC_OBJECT}")
-  message(FATAL_ERROR "No ${QUILLON_MIMALLOC_OBJECT}: run scripts/build-static-deps.sh "
-    "${QUILLON_STATIC_DEPS} again, or configure with -DQUILLON_MIMALLOC=OFF")
+if(QUILLON_MIMALLOC)
+  if(NOT EXISTS "${QUILLON_MIMALLOC_OBJECT}" OR NOT EXISTS "${QUILLON_STATIC_DEPS}/include/mimalloc.h")
+    message(FATAL_ERROR "No ${QUILLON_MIMALLOC_OBJECT} or its header: run "
+      "scripts/build-static-deps.sh ${QUILLON_STATIC_DEPS} again, or configure with "
+      "-DQUILLON_MIMALLOC=OFF")
+  endif()
+  add_library(quillon_mimalloc INTERFACE)
+  target_include_directories(quillon_mimalloc SYSTEM INTERFACE "${QUILLON_STATIC_DEPS}/include")
+  target_compile_definitions(quillon_mimalloc INTERFACE QUILLON_LIBRARY_MIMALLOC)
+  target_link_libraries(quillon_mimalloc INTERFACE "${QUILLON_MIMALLOC_OBJECT}")
 endif()
 
 # Link-time optimisation across quillon, libxml2 and libxslt (whose objects
@@ -108,11 +117,6 @@ endif()
 
 # quillon_link_static(<target>): links the executable <target> statically.
 function(quillon_link_static target)
-  # An object, unlike an archive member, is always linked: its malloc and
-  # free come before the C library's.
-  if(QUILLON_MIMALLOC)
-    target_link_libraries(${target} PRIVATE "${QUILLON_MIMALLOC_OBJECT}")
-  endif()
   # The linker warns that dlopen, getpwnam and getpwuid (and, should libxml2
   # ever bring its network client back, getaddrinfo and gethostbyname)
   # "requires at run time the shared libraries from the glibc version used

@@ -1,6 +1,7 @@
 #include "KeyIndex.h"
 
 #include "Levers.h"
+#include "LibraryMemory.h"
 #include "XmlPtr.h"
 
 #include <libxml/xpathInternals.h>
@@ -11,6 +12,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 #include <unordered_set>
 #include <vector>
 
@@ -107,7 +109,7 @@ bool KeyIndexEnabled() {
   return bEnabled;
 }
 
-void KeyFunction(xmlXPathParserContext* pParser, int nArgs, bool bFirstOnly) {
+void LookUpKey(xmlXPathParserContext* pParser, int nArgs, bool bFirstOnly) {
   const bool bIndexEnabled = KeyIndexEnabled();
   xsltTransformContext* pTransform = xsltXPathGetTransformContext(pParser);
   xmlXPathObject* pValue = nArgs == 2 && pParser->valueNr >= 2 ? pParser->value : nullptr;
@@ -160,6 +162,16 @@ void KeyFunction(xmlXPathParserContext* pParser, int nArgs, bool bFirstOnly) {
     return;
   }
   valuePush(pParser, xmlXPathWrapNodeSet(pResult));
+}
+
+// Called from libxml2's C code, which no exception may cross.
+void KeyFunction(xmlXPathParserContext* pParser, int nArgs, bool bFirstOnly) {
+  try {
+    LookUpKey(pParser, nArgs, bFirstOnly);
+  } catch (const std::bad_alloc&) {
+    NoteFailedAllocation();
+    xmlXPathErr(pParser, XPATH_MEMORY_ERROR);
+  }
 }
 
 void FastKeyFunction(xmlXPathParserContext* pParser, int nArgs) {

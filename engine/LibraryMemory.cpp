@@ -6,6 +6,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#ifdef QUILLON_LIBRARY_MIMALLOC
+#include <mimalloc.h>
+#endif
+
 namespace quillon {
 
 namespace {
@@ -26,12 +30,34 @@ void* Noted(void* p) {
   return p;
 }
 
-void* WatchedMalloc(size_t nSize) { return Noted(std::malloc(nSize)); }
+// The allocator that the watching wraps: the C library's.
+Allocator s_plain{std::free, std::malloc, std::realloc, ::strdup};
+
+#ifdef QUILLON_LIBRARY_MIMALLOC
+// The static program's libraries allocate from mimalloc, and only they do:
+// the C library's start-up and C++'s operator new keep malloc, so that the
+// program starts in a small address space and a failed new throws.
+// mimalloc takes address space in blocks of 32 MB; where not even the first
+// fits (ulimit -v), the libraries keep malloc too. Chosen once, before the
+// libraries' first allocation: each free must reach the allocator that
+// made the block.
+void ChooseMimalloc() {
+  static bool s_bChosen = false;
+  if (s_bChosen) return;
+  s_bChosen = true;
+  void* pProbe = mi_malloc(1);
+  if (!pProbe) return;
+  mi_free(pProbe);
+  s_plain = Allocator{mi_free, mi_malloc, mi_realloc, mi_strdup};
+}
+#endif
+
+void* WatchedMalloc(size_t nSize) { return Noted(s_plain.pfnMalloc(nSize)); }
 
 // A failed growth keeps the old block, which the library then frees.
-void* WatchedRealloc(void* p, size_t nSize) { return Noted(std::realloc(p, nSize)); }
+void* WatchedRealloc(void* p, size_t nSize) { return Noted(s_plain.pfnRealloc(p, nSize)); }
 
-char* WatchedStrdup(const char* psz) { return static_cast<char*>(Noted(::strdup(psz))); }
+char* WatchedStrdup(const char* psz) { return static_cast<char*>(Noted(s_plain.pfnStrdup(psz))); }
 
 }  // namespace
 
@@ -39,9 +65,17 @@ void WatchLibraryMemory() {
   if (s_bWatching) return;
   xmlMemGet(&s_previous.pfnFree, &s_previous.pfnMalloc, &s_previous.pfnRealloc,
             &s_previous.pfnStrdup);
+#ifdef QUILLON_LIBRARY_MIMALLOC
+  // The libraries have allocated nothing before; mi_free knows only
+  // mimalloc's blocks, so they keep the chosen allocator after unwatching.
+  ChooseMimalloc();
+  s_previous = s_plain;
+#else
   // The blocks are plain malloc blocks, so whatever was allocated before or
   // after the switch is freed by the same free().
-  if (xmlMemSetup(std::free, WatchedMalloc, WatchedRealloc, WatchedStrdup) == 0) s_bWatching = true;
+#endif
+  if (xmlMemSetup(s_plain.pfnFree, WatchedMalloc, WatchedRealloc, WatchedStrdup) == 0)
+    s_bWatching = true;
 }
 
 void UnwatchLibraryMemory() {
@@ -52,5 +86,7 @@ void UnwatchLibraryMemory() {
 }
 
 unsigned long FailedLibraryAllocations() { return s_nFailed.load(std::memory_order_relaxed); }
+
+void NoteFailedAllocation() { s_nFailed.fetch_add(1, std::memory_order_relaxed); }
 
 }  // namespace quillon

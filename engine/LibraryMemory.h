@@ -19,6 +19,11 @@ void UnwatchLibraryMemory();
 // Allocations by the libraries that have failed since the process started.
 unsigned long FailedLibraryAllocations();
 
+// Counts among them one of quillon's own, in a hook that the libraries
+// call: no exception may cross their C code, and the run must fail all the
+// same.
+void NoteFailedAllocation();
+
 }  // namespace quillon
 
 #endif  // QUILLON_ENGINE_LIBRARYMEMORY_H

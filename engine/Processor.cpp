@@ -1,5 +1,6 @@
 #include "Processor.h"
 
+#include "DepthLimits.h"
 #include "DocumentFile.h"
 #include "IdTables.h"
 #include "FirstKey.h"
@@ -202,6 +203,7 @@ RunResult Processor::Run(const char* pszStylesheet, const char* pszInput, const 
     XmlPtr<xsltTransformContext> pContext(xsltNewTransformContext(m_pStyle.get(), m_pInput.get()));
     if (!pContext) return Ended(RunStatus::kTransformFailed);
     xsltSetCtxtParseOptions(pContext.get(), kParseOptions);
+    FitDepthLimitsToStack(pContext.get());
     UseFastKeyFunction(pContext.get());
     UseFirstKeyFunction(pContext.get());
     UseFastSort(pContext.get());

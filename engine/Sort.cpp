@@ -2,6 +2,7 @@
 
 #include "FirstKey.h"
 #include "Levers.h"
+#include "LibraryMemory.h"
 
 #include <libxml/xpathInternals.h>
 #include <libxslt/xsltInternals.h>
@@ -9,6 +10,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 #include <numeric>
 #include <vector>
 
@@ -182,7 +184,7 @@ class SortKeys {
 // in the list's order. A further key is computed, for the whole list, only
 // when two nodes tie on every key before it, which is also exactly when
 // libxslt computes it.
-void FastSort(xsltTransformContext* pContext, xmlNode** ppSorts, int nSorts) {
+void SortNodeList(xsltTransformContext* pContext, xmlNode** ppSorts, int nSorts) {
   xmlNodeSet* pList = pContext->nodeList;
   if (pList == nullptr || pList->nodeNr <= 1 || ppSorts == nullptr || SortComp(ppSorts[0]) == nullptr)
     return;
@@ -222,6 +224,16 @@ void FastSort(xsltTransformContext* pContext, xmlNode** ppSorts, int nSorts) {
   std::vector<xmlNode*> sorted(nCount);
   for (int i = 0; i < nCount; ++i) sorted[i] = pList->nodeTab[order[i]];
   std::copy(sorted.begin(), sorted.end(), pList->nodeTab);
+}
+
+// Called from libxslt's C code, which no exception may cross.
+void FastSort(xsltTransformContext* pContext, xmlNode** ppSorts, int nSorts) {
+  try {
+    SortNodeList(pContext, ppSorts, nSorts);
+  } catch (const std::bad_alloc&) {
+    NoteFailedAllocation();
+    pContext->state = XSLT_STATE_STOPPED;
+  }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstring>
+#include <new>
 #include <string>
 
 namespace quillon {
@@ -74,8 +75,20 @@ void TranslateFunction(xmlXPathParserContext* ctxt, int nargs) {
   // node: the table of the last pair is kept.
   thread_local Table table;
   if (table.from != reinterpret_cast<const char*>(pszFrom) ||
-      table.to != reinterpret_cast<const char*>(pszTo))
-    table.Fill(pszFrom, pszTo);
+      table.to != reinterpret_cast<const char*>(pszTo)) {
+    try {
+      table.Fill(pszFrom, pszTo);
+    } catch (const std::bad_alloc&) {
+      // Called from libxml2's C code, which no exception may cross. The
+      // table is left right for two empty arguments, and libxml2's own
+      // function needs none.
+      table.from.clear();
+      table.to.clear();
+      table.fate.fill(Table::kKeep);
+      Delegate(ctxt, nargs, pText, pFrom, pTo);
+      return;
+    }
+  }
   const auto& fate = table.fate;
   // Written straight into the block that the result string object takes over.
   auto* pszResult = static_cast<xmlChar*>(

@@ -186,7 +186,7 @@ apt_source() {
 export AR=gcc-ar RANLIB=gcc-ranlib NM=gcc-nm
 
 # apply_ours PACKAGE: our patches for PACKAGE (patches/PACKAGE-*.patch, one
-# concern each, each switchable at run time), after Debian's.
+# concern each; each speed-up switchable at run time), after Debian's.
 apply_ours() {
   local p
   for p in "$patches/$1"-*.patch; do
@@ -263,19 +263,22 @@ step "libxslt: install libexslt" make -C libexslt install
 step "libxslt: install pkg-config files" make install-pkgconfigDATA
 step "libxslt: install copyright" install -D -m 644 debian/copyright "$prefix/share/doc/libxslt/copyright"
 
-# mimalloc, the static program's allocator: faster than the C library's on
-# the many small blocks that libxml2's trees and XPath's node-sets are made
-# of. Debian ships no static archive of it, so its single-file build is
-# compiled here into one object; linked before the C library, it takes over
-# malloc and free. The archive's current version is taken (no -dev package
-# of ours pins it).
+# mimalloc, the libraries' allocator in the static program: faster than the
+# C library's on the many small blocks that libxml2's trees and XPath's
+# node-sets are made of. Debian ships no static archive of it, so its
+# single-file build is compiled here into one object. It does not take over
+# malloc: quillon hands it to the libraries alone (xmlMemSetup), so that the
+# C library's start-up, which cannot survive a failed malloc, and C++'s
+# operator new, which must throw, keep the C library's allocator. The
+# archive's current version is taken (no -dev package of ours pins it).
 fetch_source mimalloc "$(apt-cache policy libmimalloc-dev 2>/dev/null | sed -n 's/^ *Candidate: //p')"
 cd "$work/src/mimalloc"
 # Compiled in its source folder, as the libraries are, for the profile's sake.
 # shellcheck disable=SC2046,SC2086 # the flags are words
 step "mimalloc: compile" ${CC:-cc} $(DEB_CFLAGS_MAINT_STRIP=-g dpkg-buildflags --get CFLAGS) -O3 -DNDEBUG \
-  $profile_cflags -DMI_MALLOC_OVERRIDE -Iinclude -c src/static.c -o mimalloc.o
+  $profile_cflags -Iinclude -c src/static.c -o mimalloc.o
 step "mimalloc: install" install -m 644 mimalloc.o "$prefix/lib/mimalloc.o"
+step "mimalloc: install header" install -m 644 include/mimalloc.h "$prefix/include/mimalloc.h"
 step "mimalloc: install copyright" install -D -m 644 debian/copyright "$prefix/share/doc/mimalloc/copyright"
 cd "$prefix"
 

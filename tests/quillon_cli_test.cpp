@@ -146,6 +146,7 @@ class QuillonTest : public TempFolderTest {
     fs::path appendStdoutTo;       // empty: a pipe that the run's result gets
     bool bOtherUser = false;       // when the test runs as root: as nobody
     rlim_t nOpenFiles = 0;         // a limit on open descriptors (ulimit -n); 0: none
+    long nAddressSpaceKb = 0;      // ulimit -v; 0: as the test has it
   };
 
   // The program to run: for the other user, a copy beside the work folder,
@@ -194,6 +195,9 @@ class QuillonTest : public TempFolderTest {
       ::umask(launch.nUmask);
       const struct rlimit openFiles {launch.nOpenFiles, launch.nOpenFiles};
       if (launch.nOpenFiles != 0 && ::setrlimit(RLIMIT_NOFILE, &openFiles) != 0) ::_exit(126);
+      const rlim_t nAddressSpace = static_cast<rlim_t>(launch.nAddressSpaceKb) * 1024;
+      const struct rlimit addressSpace {nAddressSpace, nAddressSpace};
+      if (launch.nAddressSpaceKb > 0 && ::setrlimit(RLIMIT_AS, &addressSpace) != 0) ::_exit(126);
       ::alarm(kWatchdogSeconds);  // survives the exec
       ::execvpe(argv[0], argv.data(), envp.data());
       ::_exit(127);
@@ -833,30 +837,98 @@ TEST_F(QuillonTest, RecoveredStylesheetProblemsAreCountedAfterTheRun) {
 
 // --- deep trees ----------------------------------------------------------------
 
-// Each call nests 128 elements around the next call, up to the library's
-// own limit on nested calls and parameters: a fragment 128 x 1,400 =
-// 179,200 levels deep, built in linear time. xsl:copy-of copies it with one
-// recursion per level, far past what an 8 MB stack holds (the reference
-// processor dies of it).
-TEST_F(QuillonTest, ACopyOfAVeryDeepFragmentSucceeds) {
-  const std::string kNested = Repeated("<a>", 128) +
+// A template that nests elements around a call of itself, down to the given
+// level: with 1,400 levels of 128 a fragment 179,200 levels deep, built in
+// linear time. Copied with xsl:copy-of, it takes one recursion per level,
+// far past what an 8 MB stack holds (the reference processor dies of it);
+// just built, the template calls nest 1,400 deep.
+std::string DeepXsl(int nLevels, size_t nPerLevel, bool bCopy) {
+  const std::string kNested = Repeated("<a>", nPerLevel) +
                               "<xsl:call-template name=\"deep\"><xsl:with-param name=\"n\" "
                               "select=\"$n - 1\"/></xsl:call-template>" +
-                              Repeated("</a>", 128);
-  Put("s.xsl",
-      Xsl("<xsl:output method=\"xml\"/><xsl:template match=\"/\"><xsl:variable name=\"t\">"
-          "<xsl:call-template name=\"deep\"><xsl:with-param name=\"n\" select=\"1400\"/>"
-          "</xsl:call-template></xsl:variable><xsl:variable name=\"c\"><xsl:copy-of "
-          "select=\"$t\"/></xsl:variable><out><xsl:value-of "
-          "select=\"count(exsl:node-set($c)//a)\"/></out></xsl:template>"
-          "<xsl:template name=\"deep\"><xsl:param name=\"n\"/><xsl:if test=\"$n &gt; 0\">" +
-          kNested + "</xsl:if></xsl:template>"));
+                              Repeated("</a>", nPerLevel);
+  const std::string kCopy =
+      "<xsl:variable name=\"c\"><xsl:copy-of select=\"$t\"/></xsl:variable><out><xsl:value-of "
+      "select=\"count(exsl:node-set($c)//a)\"/></out>";
+  return Xsl("<xsl:output method=\"xml\"/><xsl:template match=\"/\"><xsl:variable name=\"t\">"
+             "<xsl:call-template name=\"deep\"><xsl:with-param name=\"n\" select=\"" +
+             std::to_string(nLevels) + "\"/></xsl:call-template></xsl:variable>" +
+             (bCopy ? kCopy : "<out>built</out>") +
+             "</xsl:template><xsl:template name=\"deep\"><xsl:param name=\"n\"/><xsl:if "
+             "test=\"$n &gt; 0\">" +
+             kNested + "</xsl:if></xsl:template>");
+}
+
+// The transformation runs on a large stack; under a limit on the address
+// space (ulimit -v) on the largest share it can have, and libxslt's limit on
+// nested templates is lowered to what that stack holds: a run either
+// succeeds or stops with the recursion reason, never dies of the stack.
+TEST_F(QuillonTest, DeepTreesGetTheStackThereIs) {
+  struct DeepCase {
+    const char* pszWhat;
+    bool bCopy;
+    long nAddressSpaceKb;  // 0: unlimited
+    const char* pszPage;   // null: the run stops
+  };
+  const DeepCase kCases[] = {
+      {"deep copy", true, 0, "<out>179200</out>"},
+      // the 1 GB stack does not fit: the run once fell back to the 8 MB one
+      // and died of a segmentation fault
+      {"deep copy in 900,000 KB", true, 900000, "<out>179200</out>"},
+      {"deep templates", false, 0, "<out>built</out>"},
+      // a stack of a few MB holds fewer than 1,400 nested calls
+      {"deep templates in 80,000 KB", false, 80000, nullptr},
+  };
   Put("d.xml", kCopyXml);
-  const RunResult r = Quillon({"-xsl", "s.xsl", "-xml", "d.xml", "-html", "out.html"});
-  ASSERT_NE(r.nExit, -1) << "killed by a signal: " << r.err.substr(0, 400);
-  EXPECT_EQ(r.nExit, 0) << r.err.substr(0, 400);
-  EXPECT_EQ(r.out, Succeeded("out.html"));
-  EXPECT_EQ(ReadFile(Work("out.html")), "<?xml version=\"1.0\"?>\n<out>179200</out>\n");
+  for (const DeepCase& c : kCases) {
+#if defined(__SANITIZE_ADDRESS__)
+    if (c.nAddressSpaceKb != 0) continue;  // the sanitizer reserves terabytes
+#endif
+    Put("s.xsl", DeepXsl(1400, c.bCopy ? 128 : 1, c.bCopy));
+    fs::remove(Work("out.html"));
+    Launch launch;
+    launch.nAddressSpaceKb = c.nAddressSpaceKb;
+    const RunResult r = Quillon({"-xsl", "s.xsl", "-xml", "d.xml", "-html", "out.html"}, launch);
+    ASSERT_NE(r.nExit, -1) << c.pszWhat << ": killed by a signal: " << r.err.substr(0, 400);
+    if (c.pszPage) {
+      EXPECT_EQ(r.nExit, 0) << c.pszWhat << ": " << r.err.substr(0, 400);
+      EXPECT_EQ(r.out, Succeeded("out.html")) << c.pszWhat;
+      EXPECT_EQ(ReadFile(Work("out.html")), std::string("<?xml version=\"1.0\"?>\n") + c.pszPage + "\n")
+          << c.pszWhat;
+    } else {
+      EXPECT_EQ(r.nExit, 1) << c.pszWhat;
+      EXPECT_NE(r.err.find("A potential infinite template recursion was detected"),
+                std::string::npos)
+          << c.pszWhat << ": " << r.err.substr(0, 400);
+      EXPECT_FALSE(fs::exists(Work("out.html"))) << c.pszWhat;
+    }
+  }
+}
+
+// The stack's share of a limited address space grows with the limit, and so
+// does the heap's: once the whole 1 GB stack fitted, it took the space that
+// a sort of 300,000 nodes had below that limit, which then ran out of
+// memory.
+TEST_F(QuillonTest, RaisingTheAddressSpaceLimitKeepsARunWorking) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizer reserves terabytes of address space";
+#endif
+  std::string records = "<records>";
+  for (int i = 1; i <= 50000; ++i)
+    records += "<r id=\"r" + std::to_string(i) + "\"><name>n" + std::to_string(i * 7919 % 50000) +
+               "</name></r>";
+  Put("d.xml", records + "</records>");
+  Put("s.xsl", Xsl("<xsl:output method=\"html\"/><xsl:template match=\"/\"><ol><xsl:for-each "
+                   "select=\"records/r\"><xsl:sort select=\"name\"/><li><xsl:value-of "
+                   "select=\"@id\"/></li></xsl:for-each></ol></xsl:template>"));
+  const std::string expected = Reference(Work("s.xsl"), Work("d.xml"));
+  for (long nKb = 1050000; nKb <= 1250000; nKb += 50000) {
+    Launch launch;
+    launch.nAddressSpaceKb = nKb;
+    const RunResult r = Quillon({"-xsl", "s.xsl", "-xml", "d.xml", "-html", "out.html"}, launch);
+    EXPECT_EQ(r.nExit, 0) << "ulimit -v " << nKb << ": " << r.err.substr(0, 400);
+    EXPECT_EQ(ReadFile(Work("out.html")), expected) << "ulimit -v " << nKb;
+  }
 }
 
 // --- memory exhaustion ------------------------------------------------------------
