@@ -150,10 +150,12 @@ done
 # QUILLON_FREE_AT_EXIT=1; the timing report shows whether it freed them.
 timed=$(cd "$tmp" && QUILLON_TIMING=1 "$static" -xsl "$fixtures/page.xsl" -xml "$fixtures/utf8.xml" \
   -html "$tmp/timed.html" 2>&1 >/dev/null)
-grep -q "quillon: free:" <<< "$timed" && fail "the static build freed its documents at the end"
+grep -q "quillon: free: left to the system" <<< "$timed" ||
+  fail "the static build freed its documents at the end"
 timed=$(cd "$tmp" && QUILLON_TIMING=1 QUILLON_FREE_AT_EXIT=1 "$static" -xsl "$fixtures/page.xsl" \
   -xml "$fixtures/utf8.xml" -html "$tmp/timed.html" 2>&1 >/dev/null)
-grep -q "quillon: free:" <<< "$timed" || fail "QUILLON_FREE_AT_EXIT=1 did not free the documents"
+grep -q "quillon: free: [0-9.]* ms" <<< "$timed" ||
+  fail "QUILLON_FREE_AT_EXIT=1 did not free the documents"
 
 echo "static executable in an empty root: $failed failure(s)"
 [ "$failed" -eq 0 ]
