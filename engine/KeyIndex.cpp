@@ -1,5 +1,6 @@
 #include "KeyIndex.h"
 
+#include "FirstKey.h"
 #include "Levers.h"
 #include "XmlPtr.h"
 
@@ -124,6 +125,7 @@ void KeyFunction(xmlXPathParserContext* pParser, int nArgs, bool bFirstOnly) {
     if (bFirstOnly) KeepFirstNode(pParser);
     return;
   }
+  CountSpeedUp(SpeedUp::kKeyIndex);
   valuePop(pParser);
   valuePop(pParser);
   XmlPtr<xmlXPathObject> value(pValue);
@@ -162,18 +164,35 @@ void KeyFunction(xmlXPathParserContext* pParser, int nArgs, bool bFirstOnly) {
   valuePush(pParser, xmlXPathWrapNodeSet(pResult));
 }
 
-void FastKeyFunction(xmlXPathParserContext* pParser, int nArgs) {
-  KeyFunction(pParser, nArgs, false);
+// Whether the top of the stack is the first-key rewrite's marker.
+bool MarkedFirstOnly(xmlXPathParserContext* pParser, int nArgs) {
+  const xmlXPathObject* pTop = pParser->value;
+  return nArgs == 3 && pParser->valueNr >= 3 && pTop != nullptr && pTop->type == XPATH_STRING &&
+         pTop->stringval != nullptr && xmlStrEqual(pTop->stringval, BAD_CAST kFirstKeyMarker);
+}
+
+// key() in the context's function table: the marked calls first-only, the
+// others through the index when it is on, through libxslt's key() when not.
+void KeyCall(xmlXPathParserContext* pParser, int nArgs) {
+  if (MarkedFirstOnly(pParser, nArgs)) {
+    xmlXPathFreeObject(valuePop(pParser));
+    CountSpeedUp(SpeedUp::kFirstKey);
+    KeyFunction(pParser, 2, true);
+  } else if (KeyIndexEnabled()) {
+    KeyFunction(pParser, nArgs, false);
+  } else {
+    xsltKeyFunction(pParser, nArgs);
+  }
 }
 
 }  // namespace
 
-void FirstKeyFunction(xmlXPathParserContext* pParser, int nArgs) {
-  KeyFunction(pParser, nArgs, true);
+void UseFastKeyFunction(xsltTransformContext* pContext) {
+  if (KeyIndexEnabled()) ReplaceXPathFunction(pContext, "key", KeyCall);
 }
 
-void UseFastKeyFunction(xsltTransformContext* pContext) {
-  if (KeyIndexEnabled()) ReplaceXPathFunction(pContext, "key", FastKeyFunction);
+void UseFirstKeyCalls(xsltTransformContext* pContext) {
+  ReplaceXPathFunction(pContext, "key", KeyCall);
 }
 
 }  // namespace quillon

@@ -23,11 +23,20 @@ bool IsAscii(const xmlChar* psz) {
 struct Table {
   static constexpr int kKeep = -1;
   static constexpr int kDrop = -2;
+  // False until the first Fill: an empty pair must not match the empty
+  // strings of a table that was never filled.
+  bool bFilled = false;
   std::string from;
   std::string to;
   std::array<int, 128> fate;
 
+  bool Holds(const xmlChar* pszFrom, const xmlChar* pszTo) const {
+    return bFilled && from == reinterpret_cast<const char*>(pszFrom) &&
+           to == reinterpret_cast<const char*>(pszTo);
+  }
+
   void Fill(const xmlChar* pszFrom, const xmlChar* pszTo) {
+    bFilled = true;
     from = reinterpret_cast<const char*>(pszFrom);
     to = reinterpret_cast<const char*>(pszTo);
     fate.fill(kKeep);
@@ -73,9 +82,7 @@ void TranslateFunction(xmlXPathParserContext* ctxt, int nargs) {
   // A stylesheet calls translate() with the same two literals for every
   // node: the table of the last pair is kept.
   thread_local Table table;
-  if (table.from != reinterpret_cast<const char*>(pszFrom) ||
-      table.to != reinterpret_cast<const char*>(pszTo))
-    table.Fill(pszFrom, pszTo);
+  if (!table.Holds(pszFrom, pszTo)) table.Fill(pszFrom, pszTo);
   const auto& fate = table.fate;
   // Written straight into the block that the result string object takes over.
   auto* pszResult = static_cast<xmlChar*>(
@@ -113,6 +120,7 @@ void TranslateFunction(xmlXPathParserContext* ctxt, int nargs) {
     xmlXPathErr(ctxt, XPATH_MEMORY_ERROR);
     return;
   }
+  CountSpeedUp(SpeedUp::kTranslate);
   valuePush(ctxt, pResult);
 }
 
