@@ -1,5 +1,6 @@
 #include "Progress.h"
 
+#include "Levers.h"
 #include "StagedFile.h"
 
 #include <libxml/xmlerror.h>
@@ -98,6 +99,12 @@ Progress::~Progress() { Finish(); }
 void Progress::OnPhase(RunPhase phase) {
   const Clock::time_point now = Clock::now();
   if (m_bTiming) ReportPhaseEnd(now);
+  // After the last phase, how often each speed-up did its work in the run.
+  if (m_bTiming && phase == RunPhase::kDone && m_nTimedPhase != static_cast<int>(RunPhase::kDone)) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    Erase();
+    quillon::ReportSpeedUps(m_pStream);
+  }
   m_nTimedPhase = static_cast<int>(phase);
   m_phaseStart = now;
   m_nPhase = static_cast<int>(phase);

@@ -1,5 +1,6 @@
 // What the user sees while a run works: a progress line on a terminal, and
-// with QUILLON_TIMING=1 the time and peak memory of each phase.
+// with QUILLON_TIMING=1 the time and peak memory of each phase, and at the
+// end of the run how often each speed-up did its work.
 #ifndef QUILLON_APP_PROGRESS_H
 #define QUILLON_APP_PROGRESS_H
 

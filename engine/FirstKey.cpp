@@ -5,7 +5,7 @@
 #include "XmlPtr.h"
 
 #include <libxml/xpathInternals.h>
-#include <libxslt/functions.h>
+#include <libxslt/pattern.h>
 #include <libxslt/xsltutils.h>
 
 #include <cstring>
@@ -19,6 +19,10 @@ bool FirstKeyEnabled() {
   static const bool bEnabled = LeverEnabled("QUILLON_NO_FIRST_KEY");
   return bEnabled;
 }
+
+// Whether the last stylesheet compiled under a FirstKeyRewrite, or one of
+// its modules, had a call rewritten.
+bool s_bRewritten = false;
 
 bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 bool IsNameStart(char c) {
@@ -128,6 +132,47 @@ bool Compiles(xmlNode* pElement, const std::string& expression) {
   return true;
 }
 
+// Calls the libraries' error functions would get while a text is only
+// tried are dropped.
+void IgnoreMessage(void*, const char*, ...) {}
+
+// Whether a variable is referred to outside literals (or a literal is not
+// closed).
+bool RefersToVariable(const std::string& s) {
+  for (size_t i = 0; i < s.size();) {
+    if (s[i] == '\'' || s[i] == '"') {
+      i = PastLiteral(s, i);
+      if (i == std::string::npos) return true;
+      continue;
+    }
+    if (s[i] == '$') return true;
+    ++i;
+  }
+  return false;
+}
+
+// True when libxslt's pattern compiler accepts the pattern as written, on
+// the element, with its namespaces. A template's match may not refer to a
+// variable (libxslt compiles its predicates so); a pattern that does is
+// taken as rejected, which only leaves it as written.
+bool PatternCompiles(xmlNode* pElement, const std::string& pattern, bool bTemplateMatch) {
+  if (bTemplateMatch && RefersToVariable(pattern)) return false;
+  // A stylesheet of its own takes the count of errors and the compiled
+  // predicates' context, whose errors go nowhere, as do libxslt's reports.
+  XmlPtr<xsltStylesheet> style(xsltNewStylesheet());
+  if (!style || style->xpathCtxt == nullptr) return false;
+  style->xpathCtxt->error = IgnoreError;
+  const xmlGenericErrorFunc pfnPrevious = xsltGenericError;
+  void* const pPreviousContext = xsltGenericErrorContext;
+  xsltSetGenericErrorFunc(nullptr, IgnoreMessage);
+  xsltCompMatch* pCompiled =
+      xsltCompilePattern(BAD_CAST pattern.c_str(), pElement->doc, pElement, style.get(), nullptr);
+  xsltSetGenericErrorFunc(pPreviousContext, pfnPrevious);
+  if (pCompiled == nullptr) return false;
+  xsltFreeCompMatchList(pCompiled);
+  return style->errors == 0;
+}
+
 // The expressions of an attribute value template rewritten, split as
 // libxslt splits it: `{{` outside an expression is a brace, a literal
 // inside one may hold `}`. An unclosed expression leaves the whole alone.
@@ -155,10 +200,9 @@ std::string RewriteTemplate(xmlNode* pElement, const std::string& value) {
     }
     if (j >= value.size()) return value;
     const std::string expression = value.substr(i + 1, j - i - 1);
+    const std::string rewritten = RewriteFirstKeys(expression, false);
     out += '{';
-    const bool bRewrite =
-        expression.find("key") != std::string::npos && Compiles(pElement, expression);
-    out += bRewrite ? RewriteFirstKeys(expression, false) : expression;
+    out += rewritten != expression && Compiles(pElement, expression) ? rewritten : expression;
     out += '}';
     i = j + 1;
   }
@@ -216,14 +260,19 @@ void RewriteElement(xmlNode* pElement, std::vector<std::string> extensions, bool
           std::strstr(reinterpret_cast<const char*>(pText->content), "key") == nullptr)
         continue;
       const std::string original(reinterpret_cast<const char*>(pText->content));
-      const std::string rewritten =
-          kind == 'a'                  ? RewriteTemplate(pElement, original)
-          : Compiles(pElement, original) ? RewriteFirstKeys(original, kind == 'p')
-                                         : original;
+      std::string rewritten = kind == 'a' ? RewriteTemplate(pElement, original)
+                                          : RewriteFirstKeys(original, kind == 'p');
       if (rewritten == original) continue;
-      if (xmlSetNsProp(pElement, pAttribute->ns, pAttribute->name, BAD_CAST rewritten.c_str()) &&
-          pChanges)
-        (*pChanges)[pAttribute] = {rewritten, original};
+      const bool bAccepted =
+          kind == 'a' ||
+          (kind == 'p' ? PatternCompiles(pElement, original,
+                                         xmlStrEqual(pElement->name, BAD_CAST "template"))
+                       : Compiles(pElement, original));
+      if (!bAccepted) continue;
+      if (!xmlSetNsProp(pElement, pAttribute->ns, pAttribute->name, BAD_CAST rewritten.c_str()))
+        continue;
+      s_bRewritten = true;
+      if (pChanges) (*pChanges)[pAttribute] = {rewritten, original};
     }
   }
   const bool bStylesheet = bXslt && (xmlStrEqual(pElement->name, BAD_CAST "stylesheet") ||
@@ -261,21 +310,6 @@ void RestoreElement(xmlNode* pElement, const Changes& changes) {
     if (pChild->type == XML_ELEMENT_NODE) RestoreElement(pChild, changes);
 }
 
-void FirstKeyFunctionCall(xmlXPathParserContext* pParser, int nArgs) {
-  FirstKeyFunction(pParser, nArgs);
-}
-
-void FunctionAvailable(xmlXPathParserContext* pParser, int nArgs) {
-  const xmlXPathObject* pTop = pParser->value;
-  if (nArgs == 1 && pTop != nullptr && pTop->type == XPATH_STRING &&
-      xmlStrEqual(pTop->stringval, BAD_CAST kFirstKeyFunction)) {
-    xmlXPathFreeObject(valuePop(pParser));
-    valuePush(pParser, xmlXPathNewBoolean(0));
-    return;
-  }
-  xsltFunctionAvailableFunction(pParser, nArgs);
-}
-
 }  // namespace
 
 std::string RewriteFirstKeys(const std::string& s, bool bPattern) {
@@ -309,10 +343,11 @@ std::string RewriteFirstKeys(const std::string& s, bool bPattern) {
             nClose != std::string::npos && nCommas == 1 ? PastFirstPredicate(s, nClose + 1)
                                                         : std::string::npos;
         if (nPast != std::string::npos) {
-          out += kFirstKeyFunction;
-          out += '(';
+          out += "key(";
           out += RewriteFirstKeys(s.substr(nOpen + 1, nClose - nOpen - 1), false);
-          out += ')';
+          out += ", '";
+          out += kFirstKeyMarker;
+          out += "')";
           cLast = ']';
           i = nPast;
           continue;
@@ -341,6 +376,7 @@ std::string RewriteFirstKeys(const std::string& s, bool bPattern) {
 }
 
 FirstKeyRewrite::FirstKeyRewrite() {
+  s_bRewritten = false;
   if (!FirstKeyEnabled()) return;
   m_pfnPrevious = xsltDocDefaultLoader;
   if (m_pfnPrevious == nullptr) return;
@@ -364,12 +400,7 @@ void FirstKeyRewrite::Restore(xmlDoc* pStylesheet) {
 }
 
 void UseFirstKeyFunction(xsltTransformContext* pContext) {
-  if (!FirstKeyEnabled() || pContext == nullptr || pContext->xpathCtxt == nullptr) return;
-  xmlXPathRegisterFunc(pContext->xpathCtxt, BAD_CAST kFirstKeyFunction, FirstKeyFunctionCall);
-  const auto* pszAvailable = BAD_CAST "function-available";
-  // Registering over an existing name fails, so the built-in goes first.
-  xmlXPathRegisterFunc(pContext->xpathCtxt, pszAvailable, nullptr);
-  xmlXPathRegisterFunc(pContext->xpathCtxt, pszAvailable, FunctionAvailable);
+  if (FirstKeyEnabled() && s_bRewritten) UseFirstKeyCalls(pContext);
 }
 
 }  // namespace quillon

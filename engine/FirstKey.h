@@ -14,22 +14,29 @@
 
 namespace quillon {
 
-// The first-only function that `key(A, B)[1]` becomes. Unprefixed, so no
-// namespace declaration is needed where it is used, and not a function of
-// XPath or XSLT, so a working stylesheet never calls it; function-available()
-// answers for it as if it were not there.
-inline constexpr char kFirstKeyFunction[] = "quillon-key-first";
+// `key(A, B)[1]` becomes `key(A, B, '<marker>')`, a call with a third
+// argument that no stylesheet can write or compute: the marker holds a byte
+// that is never part of UTF-8 text (0xFF), and every string that XPath
+// builds from documents and literals is UTF-8. Our key() answers such a call
+// with the first node alone; any other call with three arguments goes to
+// libxslt's key() and fails there as it would without the rewrite. So no
+// new function name exists for a stylesheet to call or to find with
+// function-available().
+inline constexpr char kFirstKeyMarker[] = "\xFF" "quillon-first";
 
 // Rewrites every `key(A, B)[1]` in an XPath expression (in a pattern, only
-// inside its predicates) into a call of the first-only function. String
-// literals are copied as they are; anything that does not read plainly as
-// such a call is left alone.
+// inside its predicates) into the marked call above. String literals are
+// copied as they are; anything that does not read plainly as such a call is
+// left alone. Whether libxslt accepts the text is checked by the caller.
 std::string RewriteFirstKeys(const std::string& expression, bool bPattern);
 
 // While it lives, the stylesheet documents given to Rewrite() and every
 // module that xsl:import and xsl:include load have their expressions
-// rewritten. Off with QUILLON_NO_FIRST_KEY=1 (read once per process).
-// Only one may live at a time.
+// rewritten: only texts that libxslt compiles as they are written (an
+// expression by the XPath compiler, a pattern by libxslt's pattern
+// compiler), so that a text it rejects is reported in its own words. Off
+// with QUILLON_NO_FIRST_KEY=1 (read once per process). Only one may live at
+// a time.
 class FirstKeyRewrite {
  public:
   FirstKeyRewrite();
@@ -50,8 +57,8 @@ class FirstKeyRewrite {
   std::unordered_map<const xmlAttr*, std::pair<std::string, std::string>> m_changed;
 };
 
-// Registers the first-only function in the context (and keeps it out of
-// function-available()'s answers) when the rewrite is on.
+// Makes the context's key() answer the marked calls, when the last
+// stylesheet compiled under a FirstKeyRewrite had any call rewritten.
 void UseFirstKeyFunction(xsltTransformContext* pContext);
 
 }  // namespace quillon

@@ -73,6 +73,7 @@ void RebuildIdTable(xmlDoc* pDoc, int nIds) {
   ForgetTable(pOld);
   xmlHashFree(pOld, nullptr);  // the records now belong to pNew
   pDoc->ids = pNew;
+  CountSpeedUp(SpeedUp::kPlainIds);
 }
 
 void KeepIdChainsShort(xmlDoc* pDoc) {
@@ -91,7 +92,9 @@ void KeepIdChainsShort(xmlDoc* pDoc) {
 // xmlAddID uses a table that is already there. Without memory the table
 // stays absent and libxml2 makes its usual one later.
 void GivePlainIdTable(xmlDoc* pDoc) {
-  if (pDoc->ids == nullptr) pDoc->ids = xmlHashCreate(kInitialIdBuckets);
+  if (pDoc->ids != nullptr) return;
+  pDoc->ids = xmlHashCreate(kInitialIdBuckets);
+  if (pDoc->ids != nullptr) CountSpeedUp(SpeedUp::kPlainIds);
 }
 
 void OnNodeCreated(xmlNode* pNode) {

@@ -1,5 +1,6 @@
 #include "KeyIndex.h"
 
+#include "FirstKey.h"
 #include "Levers.h"
 #include "LibraryMemory.h"
 #include "XmlPtr.h"
@@ -97,18 +98,18 @@ void KeepFirstNode(xmlXPathParserContext* pParser) {
     pTop->nodesetval->nodeNr = 1;
 }
 
+// The one reading of the switch, shared by key() and the first-only calls.
+bool KeyIndexEnabled() {
+  static const bool bEnabled = LeverEnabled("QUILLON_NO_KEY_INDEX");
+  return bEnabled;
+}
+
 // key(name, value) with libxslt's results: for a string, the key table's
 // nodes in the table's order; for a node-set, the sets of each node's string
 // value one after the other, a node that is already there left out. The key
 // tables hold no namespace nodes, so their node pointers are copied as they
 // are, in one block. With bFirstOnly, only the first node of that result is
 // returned, without copying the rest.
-// The one reading of the switch, shared by key() and the first-only function.
-bool KeyIndexEnabled() {
-  static const bool bEnabled = LeverEnabled("QUILLON_NO_KEY_INDEX");
-  return bEnabled;
-}
-
 void LookUpKey(xmlXPathParserContext* pParser, int nArgs, bool bFirstOnly) {
   const bool bIndexEnabled = KeyIndexEnabled();
   xsltTransformContext* pTransform = xsltXPathGetTransformContext(pParser);
@@ -126,6 +127,7 @@ void LookUpKey(xmlXPathParserContext* pParser, int nArgs, bool bFirstOnly) {
     if (bFirstOnly) KeepFirstNode(pParser);
     return;
   }
+  CountSpeedUp(SpeedUp::kKeyIndex);
   valuePop(pParser);
   valuePop(pParser);
   XmlPtr<xmlXPathObject> value(pValue);
@@ -174,18 +176,35 @@ void KeyFunction(xmlXPathParserContext* pParser, int nArgs, bool bFirstOnly) {
   }
 }
 
-void FastKeyFunction(xmlXPathParserContext* pParser, int nArgs) {
-  KeyFunction(pParser, nArgs, false);
+// Whether the top of the stack is the first-key rewrite's marker.
+bool MarkedFirstOnly(xmlXPathParserContext* pParser, int nArgs) {
+  const xmlXPathObject* pTop = pParser->value;
+  return nArgs == 3 && pParser->valueNr >= 3 && pTop != nullptr && pTop->type == XPATH_STRING &&
+         pTop->stringval != nullptr && xmlStrEqual(pTop->stringval, BAD_CAST kFirstKeyMarker);
+}
+
+// key() in the context's function table: the marked calls first-only, the
+// others through the index when it is on, through libxslt's key() when not.
+void KeyCall(xmlXPathParserContext* pParser, int nArgs) {
+  if (MarkedFirstOnly(pParser, nArgs)) {
+    xmlXPathFreeObject(valuePop(pParser));
+    CountSpeedUp(SpeedUp::kFirstKey);
+    KeyFunction(pParser, 2, true);
+  } else if (KeyIndexEnabled()) {
+    KeyFunction(pParser, nArgs, false);
+  } else {
+    xsltKeyFunction(pParser, nArgs);
+  }
 }
 
 }  // namespace
 
-void FirstKeyFunction(xmlXPathParserContext* pParser, int nArgs) {
-  KeyFunction(pParser, nArgs, true);
+void UseFastKeyFunction(xsltTransformContext* pContext) {
+  if (KeyIndexEnabled()) ReplaceXPathFunction(pContext, "key", KeyCall);
 }
 
-void UseFastKeyFunction(xsltTransformContext* pContext) {
-  if (KeyIndexEnabled()) ReplaceXPathFunction(pContext, "key", FastKeyFunction);
+void UseFirstKeyCalls(xsltTransformContext* pContext) {
+  ReplaceXPathFunction(pContext, "key", KeyCall);
 }
 
 }  // namespace quillon

@@ -14,11 +14,13 @@ namespace quillon {
 // result tree fragment, any error) go to libxslt's own function unchanged.
 void UseFastKeyFunction(xsltTransformContext* pContext);
 
-// key(name, value)[1] in one call: a node-set holding only the first node of
-// what key() returns in the order it returns them, the set the predicate [1]
-// leaves on a function's result. The rest of the group is never copied.
-// Follows QUILLON_NO_KEY_INDEX like key() itself.
-void FirstKeyFunction(xmlXPathParserContext* pParser, int nArgs);
+// Puts our key() in place of libxslt's so that the calls that the
+// first-key rewrite made (see FirstKey.h) are answered: a node-set holding
+// only the first node of what key() returns, in the order it returns them,
+// the set the predicate [1] leaves on a function's result. The rest of the
+// group is never copied. Every other call is answered as before, by our
+// lookup when the key index is on and by libxslt's key() otherwise.
+void UseFirstKeyCalls(xsltTransformContext* pContext);
 
 }  // namespace quillon
 

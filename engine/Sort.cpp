@@ -1,6 +1,5 @@
 #include "Sort.h"
 
-#include "FirstKey.h"
 #include "Levers.h"
 #include "LibraryMemory.h"
 
@@ -10,20 +9,30 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <numeric>
+#include <utility>
 #include <vector>
 
 namespace quillon {
 
 namespace {
 
-// Functions whose value for a node does not depend on which nodes were
-// evaluated before it or at which position. libxslt computes a secondary
-// key only when two nodes tie on the keys before it, over the list as its
-// sort has left it so far: position() and last() then see that order,
-// generate-id() numbers nodes as it meets them, document() loads in that
-// order, and an extension function may do anything.
+// The functions a secondary key may call for our sort to stand in for
+// libxslt's. libxslt computes a secondary key only when two nodes tie on
+// the keys before it, for the whole list in the order its sort has left it
+// so far; ours computes it at the same moment, in the list's first order.
+// So a secondary key must give every node the same value, and leave the
+// same traces, whichever nodes were evaluated before it: position() and
+// last() see the order; generate-id() numbers nodes as it meets them;
+// document() loads in that order; key() builds a document's key tables at
+// its first call there, and a table's use may call any of these;
+// format-number(), system-property(), function-available() and
+// element-available() report names that may differ from node to node, so
+// their reports could come in another order; an extension function may do
+// anything. What is left reads the tree, and reports (XPath's own errors)
+// in words that do not depend on the node.
 constexpr const char* kOrderFreeFunctions[] = {
     // node tests
     "node", "text", "comment", "processing-instruction",
@@ -32,11 +41,8 @@ constexpr const char* kOrderFreeFunctions[] = {
     "contains", "substring-before", "substring-after", "substring", "string-length",
     "normalize-space", "translate", "boolean", "not", "true", "false", "lang", "number", "sum",
     "floor", "ceiling", "round",
-    // XSLT 1.0, less generate-id() and document()
-    "current", "key", "format-number", "system-property", "element-available",
-    "function-available", "unparsed-entity-uri",
-    // key(A, B)[1] as the stylesheet's rewrite leaves it
-    kFirstKeyFunction};
+    // XSLT 1.0, those that only read
+    "current", "unparsed-entity-uri"};
 
 bool IsNameChar(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
@@ -106,11 +112,12 @@ bool CanSort(xmlNode** ppSorts, int nSorts) {
 }
 
 // The values of one key for every node of the list, in the list's order,
-// as libxslt computes them; released with the object.
+// as libxslt computes them (xsltComputeSortResult, or null); released with
+// the object.
 class SortKeys {
  public:
-  SortKeys(xsltTransformContext* pContext, xmlNode* pSort, int nCount)
-      : m_ppValues(xsltComputeSortResult(pContext, pSort)), m_nCount(nCount) {
+  SortKeys(xmlXPathObject** ppValues, xmlNode* pSort, int nCount)
+      : m_ppValues(ppValues), m_nCount(nCount) {
     const xsltStylePreComp* pComp = SortComp(pSort);
     m_bNumber = pComp->number != 0;
     m_bDescending = pComp->descending != 0;
@@ -138,10 +145,6 @@ class SortKeys {
   SortKeys& operator=(const SortKeys&) = delete;
 
   bool Computed() const { return m_ppValues != nullptr; }
-  bool Complete() const {
-    return m_ppValues && std::all_of(m_values.begin(), m_values.end(),
-                                     [](const Value& v) { return v.bPresent; });
-  }
 
   // libxslt's comparison of the nodes at list positions a and b: numbers
   // with NaN below every number, text by bytes (xmlStrcmp's order), the
@@ -180,6 +183,77 @@ class SortKeys {
   bool m_bDescending = false;
 };
 
+// libxslt's comparison of two values of one key (neither null, no
+// language), the direction applied.
+int CompareValues(const xmlXPathObject* pA, const xmlXPathObject* pB, const xsltStylePreComp* pComp) {
+  int nOrder;
+  if (pComp->number) {
+    const double dA = pA->floatval, dB = pB->floatval;
+    const bool bNanA = dA != dA, bNanB = dB != dB;
+    if (bNanA || bNanB)
+      nOrder = bNanA == bNanB ? 0 : (bNanA ? -1 : 1);
+    else
+      nOrder = dA == dB ? 0 : (dA > dB ? 1 : -1);
+  } else {
+    nOrder = xmlStrcmp(pA->stringval, pB->stringval);
+  }
+  return pComp->descending ? -nOrder : nOrder;
+}
+
+// libxslt's own sort (xsltDefaultSortFunction, less languages and
+// attribute value templates, which CanSort leaves to it) from the point
+// where it has computed the first key, ppFirst, whose array it takes: its
+// Shell sort step by step, with each further key computed for the whole
+// list, in the order of the list at that moment, when two nodes first tie
+// on every key before it. For a first key that could not be computed for
+// every node (the transformation has stopped): the evaluations that libxslt
+// still makes then report, and in its order.
+void LibxsltSort(xsltTransformContext* pContext, xmlNode** ppSorts, int nSorts,
+                 xmlXPathObject** ppFirst) {
+  xmlNodeSet* pList = pContext->nodeList;
+  const int nLen = pList->nodeNr;
+  std::vector<xmlXPathObject**> tabs(nSorts, nullptr);
+  tabs[0] = ppFirst;
+  xmlXPathObject** ppResults = ppFirst;
+  const xsltStylePreComp* pFirstComp = SortComp(ppSorts[0]);
+  for (int nIncr = nLen / 2; nIncr > 0; nIncr /= 2) {
+    for (int i = nIncr; i < nLen; ++i) {
+      if (ppResults[i] == nullptr) continue;
+      for (int j = i - nIncr; j >= 0; j -= nIncr) {
+        int nTest = ppResults[j] == nullptr
+                        ? 1
+                        : CompareValues(ppResults[j], ppResults[j + nIncr], pFirstComp);
+        for (int nDepth = 1; nTest == 0 && nDepth < nSorts; ++nDepth) {
+          const xsltStylePreComp* pComp = SortComp(ppSorts[nDepth]);
+          if (pComp == nullptr) break;
+          if (tabs[nDepth] == nullptr)
+            tabs[nDepth] = xsltComputeSortResult(pContext, ppSorts[nDepth]);
+          xmlXPathObject** ppRes = tabs[nDepth];
+          if (ppRes == nullptr) break;
+          if (ppRes[j] == nullptr) {
+            if (ppRes[j + nIncr] != nullptr) nTest = 1;
+          } else if (ppRes[j + nIncr] == nullptr) {
+            nTest = -1;
+          } else {
+            nTest = CompareValues(ppRes[j], ppRes[j + nIncr], pComp);
+          }
+        }
+        if (nTest == 0) nTest = ppResults[j]->index > ppResults[j + nIncr]->index;
+        if (nTest <= 0) break;
+        std::swap(ppResults[j], ppResults[j + nIncr]);
+        std::swap(pList->nodeTab[j], pList->nodeTab[j + nIncr]);
+        for (int nDepth = 1; nDepth < nSorts && tabs[nDepth] != nullptr; ++nDepth)
+          std::swap(tabs[nDepth][j], tabs[nDepth][j + nIncr]);
+      }
+    }
+  }
+  for (xmlXPathObject** ppTab : tabs) {
+    if (ppTab == nullptr) continue;
+    for (int i = 0; i < nLen; ++i) xmlXPathFreeObject(ppTab[i]);
+    xmlFree(ppTab);
+  }
+}
+
 // Sorts the context's node list as libxslt does: by each key in turn, ties
 // in the list's order. A further key is computed, for the whole list, only
 // when two nodes tie on every key before it, which is also exactly when
@@ -193,10 +267,16 @@ void SortNodeList(xsltTransformContext* pContext, xmlNode** ppSorts, int nSorts)
     return;
   }
   const int nCount = pList->nodeNr;
+  xmlXPathObject** ppFirst = xsltComputeSortResult(pContext, ppSorts[0]);
+  // Without the array libxslt's sort stops too.
+  if (ppFirst == nullptr) return;
+  if (std::find(ppFirst, ppFirst + nCount, nullptr) != ppFirst + nCount) {
+    LibxsltSort(pContext, ppSorts, nSorts, ppFirst);
+    return;
+  }
+  CountSpeedUp(SpeedUp::kSort);
   std::vector<std::unique_ptr<SortKeys>> keys;
-  keys.push_back(std::make_unique<SortKeys>(pContext, ppSorts[0], nCount));
-  // A key that could not be evaluated has stopped the transformation.
-  if (!keys[0]->Complete()) return;
+  keys.push_back(std::make_unique<SortKeys>(ppFirst, ppSorts[0], nCount));
 
   std::vector<int> order(nCount);
   std::iota(order.begin(), order.end(), 0);
@@ -216,7 +296,8 @@ void SortNodeList(xsltTransformContext* pContext, xmlNode** ppSorts, int nSorts)
       }
     }
     if (nextTies.empty() || nLevel + 1 >= nSorts) break;
-    keys.push_back(std::make_unique<SortKeys>(pContext, ppSorts[nLevel + 1], nCount));
+    keys.push_back(std::make_unique<SortKeys>(
+        xsltComputeSortResult(pContext, ppSorts[nLevel + 1]), ppSorts[nLevel + 1], nCount));
     if (!keys.back()->Computed()) break;
     ties.swap(nextTies);
   }

@@ -11,8 +11,11 @@ namespace quillon {
 // in the environment (read once per process). It gives the order that
 // libxslt's own sort gives and evaluates the keys at the same moments; sorts
 // it cannot reproduce exactly (a language, a data type or order given as an
-// attribute value template, a secondary key whose values depend on the
-// order in which nodes are visited) go to libxslt's function.
+// attribute value template, a secondary key whose values or reports could
+// depend on the order in which nodes are visited, such as one that calls
+// key(), which may build a key table) go to libxslt's function, and a list
+// whose first key failed for some node is sorted as libxslt's function
+// would go on from there.
 void UseFastSort(xsltTransformContext* pContext);
 
 }  // namespace quillon

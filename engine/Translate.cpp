@@ -24,11 +24,20 @@ bool IsAscii(const xmlChar* psz) {
 struct Table {
   static constexpr int kKeep = -1;
   static constexpr int kDrop = -2;
+  // False until the first Fill: an empty pair must not match the empty
+  // strings of a table that was never filled.
+  bool bFilled = false;
   std::string from;
   std::string to;
   std::array<int, 128> fate;
 
+  bool Holds(const xmlChar* pszFrom, const xmlChar* pszTo) const {
+    return bFilled && from == reinterpret_cast<const char*>(pszFrom) &&
+           to == reinterpret_cast<const char*>(pszTo);
+  }
+
   void Fill(const xmlChar* pszFrom, const xmlChar* pszTo) {
+    bFilled = true;
     from = reinterpret_cast<const char*>(pszFrom);
     to = reinterpret_cast<const char*>(pszTo);
     fate.fill(kKeep);
@@ -74,17 +83,13 @@ void TranslateFunction(xmlXPathParserContext* ctxt, int nargs) {
   // A stylesheet calls translate() with the same two literals for every
   // node: the table of the last pair is kept.
   thread_local Table table;
-  if (table.from != reinterpret_cast<const char*>(pszFrom) ||
-      table.to != reinterpret_cast<const char*>(pszTo)) {
+  if (!table.Holds(pszFrom, pszTo)) {
     try {
       table.Fill(pszFrom, pszTo);
     } catch (const std::bad_alloc&) {
-      // Called from libxml2's C code, which no exception may cross. The
-      // table is left right for two empty arguments, and libxml2's own
-      // function needs none.
-      table.from.clear();
-      table.to.clear();
-      table.fate.fill(Table::kKeep);
+      // Called from libxml2's C code, which no exception may cross; libxml2's
+      // own function needs no table.
+      table.bFilled = false;
       Delegate(ctxt, nargs, pText, pFrom, pTo);
       return;
     }
@@ -126,6 +131,7 @@ void TranslateFunction(xmlXPathParserContext* ctxt, int nargs) {
     xmlXPathErr(ctxt, XPATH_MEMORY_ERROR);
     return;
   }
+  CountSpeedUp(SpeedUp::kTranslate);
   valuePush(ctxt, pResult);
 }
 

@@ -4,6 +4,7 @@
 #include "FirstKey.h"
 
 #include <gtest/gtest.h>
+#include <libxml/xmlstring.h>
 
 #include <string>
 
@@ -15,17 +16,17 @@ struct Case {
   const char* pszOut;  // null: unchanged
 };
 
+// In the expected texts, # stands for the marker.
 constexpr Case kCases[] = {
-    {"key('k', @x)[1]", false, "quillon-key-first('k', @x)"},
-    {"generate-id(key ( 'k',@x )  [ 1 ])", false, "generate-id(quillon-key-first( 'k',@x ))"},
+    {"key('k', @x)[1]", false, "key('k', @x, '#')"},
+    {"generate-id(key ( 'k',@x )  [ 1 ])", false, "generate-id(key( 'k',@x , '#'))"},
     {"key('k', @x)[1]/name | key('k', 'a')[1][@a]", false,
-     "quillon-key-first('k', @x)/name | quillon-key-first('k', 'a')[@a]"},
-    {"key('i', key('k', @x)[1]/@id)[1]", false,
-     "quillon-key-first('i', quillon-key-first('k', @x)/@id)"},
-    {"key('i', key('k', @x)[1]/@id)", false, "key('i', quillon-key-first('k', @x)/@id)"},
-    {"key('k', ')[1]')[1]", false, "quillon-key-first('k', ')[1]')"},
-    {"2*key('k', \"a\")[1]", false, "2*quillon-key-first('k', \"a\")"},
-    {"x[key('k', .)[1]]", true, "x[quillon-key-first('k', .)]"},
+     "key('k', @x, '#')/name | key('k', 'a', '#')[@a]"},
+    {"key('i', key('k', @x)[1]/@id)[1]", false, "key('i', key('k', @x, '#')/@id, '#')"},
+    {"key('i', key('k', @x)[1]/@id)", false, "key('i', key('k', @x, '#')/@id)"},
+    {"key('k', ')[1]')[1]", false, "key('k', ')[1]', '#')"},
+    {"2*key('k', \"a\")[1]", false, "2*key('k', \"a\", '#')"},
+    {"x[key('k', .)[1]]", true, "x[key('k', ., '#')]"},
     // Look-alikes that stay as written.
     {"'key(\"k\", @x)[1]'", false, nullptr},
     {"concat(\"key('k', 1)[1]\", 'x')", false, nullptr},
@@ -47,11 +48,23 @@ constexpr Case kCases[] = {
     {"key('k', 'a')[1]", true, nullptr},  // the pattern's own key(), not a predicate
 };
 
+std::string WithMarker(std::string text) {
+  for (size_t i; (i = text.find('#')) != std::string::npos;)
+    text.replace(i, 1, quillon::kFirstKeyMarker);
+  return text;
+}
+
 TEST(FirstKey, RewritesOnlyKeyCallsWithTheFirstPredicate) {
   for (const Case& c : kCases) {
-    const std::string expected = c.pszOut ? c.pszOut : c.pszIn;
+    const std::string expected = c.pszOut ? WithMarker(c.pszOut) : c.pszIn;
     EXPECT_EQ(quillon::RewriteFirstKeys(c.pszIn, c.bPattern), expected) << c.pszIn;
   }
+}
+
+// The marker cannot be part of any text a stylesheet writes or computes:
+// it is not UTF-8.
+TEST(FirstKey, MarkerIsNoUtf8) {
+  EXPECT_EQ(xmlCheckUTF8(BAD_CAST quillon::kFirstKeyMarker), 0);
 }
 
 }  // namespace

@@ -1018,6 +1018,42 @@ TEST_F(QuillonTest, TimingReportsEachPhaseOnlyWhenAskedFor) {
   }
 }
 
+// With the times, one line per speed-up says how often it did its work; a
+// switch that leaves a speed-up out shows there. The static program's
+// patched libraries add lines of their own, which this build has not.
+TEST_F(QuillonTest, TimingReportsHowOftenEachSpeedUpRan) {
+  Put("s.xsl", Xsl("<xsl:output method=\"text\"/><xsl:key name=\"k\" match=\"item\" use=\".\"/>"
+                   "<xsl:template match=\"/\"><xsl:value-of select=\"translate(list, 'o', '0')\"/>"
+                   "<xsl:value-of select=\"count(key('k', 'one'))\"/>"
+                   "<xsl:value-of select=\"key('k', 'one')[1]\"/>"
+                   "<xsl:for-each select=\"//item\"><xsl:sort select=\".\"/></xsl:for-each>"
+                   "</xsl:template>"));
+  Put("d.xml", "<?xml version=\"1.0\"?>\n<list><item>one</item><item>two</item></list>\n");
+  const RunResult quiet = Quillon({"-xsl", "s.xsl", "-xml", "d.xml", "-html", "out.txt"});
+  EXPECT_EQ(quiet.err, "");
+  ::setenv("QUILLON_TIMING", "1", 1);
+  const RunResult timed = Quillon({"-xsl", "s.xsl", "-xml", "d.xml", "-html", "out.txt"});
+  ::setenv("QUILLON_NO_TRANSLATE", "1", 1);
+  const RunResult off = Quillon({"-xsl", "s.xsl", "-xml", "d.xml", "-html", "out.txt"});
+  ::unsetenv("QUILLON_NO_TRANSLATE");
+  ::unsetenv("QUILLON_TIMING");
+  EXPECT_EQ(timed.out, Succeeded("out.txt"));
+  // After the last phase and before the closing line's free.
+  const std::string expected =
+      "quillon: speed-up key-index: 2\n"
+      "quillon: speed-up first-key: 1\n"
+      "quillon: speed-up plain-ids: ";
+  const size_t nAt = timed.err.find(expected);
+  ASSERT_NE(nAt, std::string::npos) << timed.err;
+  EXPECT_LT(timed.err.find("quillon: write: "), nAt) << timed.err;
+  EXPECT_NE(timed.err.find("\nquillon: speed-up sort: 1\nquillon: speed-up translate: 1\n", nAt),
+            std::string::npos)
+      << timed.err;
+  EXPECT_NE(off.err.find("\nquillon: speed-up translate: 0 (switched off)\n"), std::string::npos)
+      << off.err;
+  EXPECT_EQ(ReadFile(Work("out.txt")), "0netw01one");
+}
+
 // Freeing a large tree takes seconds; the closing line does not wait for it.
 TEST_F(QuillonTest, ClosingLineComesBeforeTheDocumentsAreFreed) {
   Put("s.xsl", kCopyXsl);
