@@ -41,48 +41,18 @@ fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cases=()  # "stylesheet|document"
-
-add_pairs_in() {  # every X.xsl beside an X.xml (or ../docs/X.xml)
-  local dir=$1 xsl base
-  for xsl in "$dir"/*.xsl; do
-    [ -f "$xsl" ] || continue
-    base=${xsl%.xsl}
-    if [ -f "$base.xml" ]; then cases+=("$xsl|$base.xml")
-    elif [ -f "$dir/../docs/$(basename "$base").xml" ]; then
-      cases+=("$xsl|$dir/../docs/$(basename "$base").xml")
-    fi
-  done
-}
+# shellcheck source=tests/transform_cases.sh
+. "$(dirname "$0")/transform_cases.sh"
 
 case $mode in
   workloads)
     if ! command -v python3 >/dev/null; then echo "no python3 to generate the workloads: skipped"; exit 77; fi
-    python3 "$where/bench/gen_workloads.py" "$work/docs" --catalog-mb 1 --book-mb 1 \
-      --groups-mb 1 --records 3000 --table-rows 90000 >/dev/null || exit 1
-    cases+=("$where/bench/tiny.xsl|$work/docs/tiny.xml"
-            "$where/bench/catalog.xsl|$work/docs/catalog-1mb.xml"
-            "$where/bench/catalog.xsl|$work/docs/catalog-groups-1mb.xml"
-            "$where/bench/sort.xsl|$work/docs/sort-3000.xml"
-            # Enough rows for the ID table to be rebuilt (past 65536 ids).
-            "$where/bench/table.xsl|$work/docs/table-90000.xml")
-    docbook=/usr/share/xml/docbook/stylesheet/docbook-xsl/html/docbook.xsl
-    [ -f "$docbook" ] && cases+=("$docbook|$work/docs/book.xml")
-    add_pairs_in "$where/tests/data/levers"
+    collect_workload_cases "$where" "$work/docs" || exit 1
     ;;
   corpus)
-    if [ ! -d "$where/REC" ] || [ ! -d "$where/general" ]; then
+    if ! collect_corpus_cases "$where" "$work"; then
       echo "no libxslt test corpus at $where (\`make static\` unpacks it): skipped"
       exit 77
-    fi
-    for dir in "$where"/*/ "$where"/exslt/*/; do add_pairs_in "${dir%/}"; done
-    # XSLTMark's stylesheets that read a generated database of rows.
-    if command -v perl >/dev/null && [ -f "$where/XSLTMark/dbgen.pl" ]; then
-      perl "$where/XSLTMark/dbgen.pl" 100 >"$work/db100.xml"
-      perl "$where/XSLTMark/dbgen.pl" 1000 >"$work/db1000.xml"
-      while read -r name db; do
-        [ -f "$where/XSLTMark/$name.xsl" ] && cases+=("$where/XSLTMark/$name.xsl|$work/$db")
-      done < <(sed -n 's/^\([a-z0-9]*\):[ \t]*\(db100\|db1000\)\.xml.*/\1 \2.xml/p' \
-                 "$where/XSLTMark/Makefile.am" | sed 's/db10000/db1000/')
     fi
     ;;
   *) echo "unknown mode $mode" >&2; exit 2 ;;
@@ -106,7 +76,7 @@ run() {  # run <folder> <stylesheet> <document> [VAR=1]
 # from run to run), and with a switch the speed-up report too, into
 # <folder>.report, so that stderr holds what a run without QUILLON_TIMING
 # writes (with two programs, plus the report, which they must share).
-timing_line='^quillon: (parse stylesheet|parse input|transform|write|free): [0-9.]+ ms, peak memory [0-9.]+ MB$'
+timing_line='^quillon: (parse stylesheet|parse input|transform|write|free): ([0-9.]+ ms|left to the system), peak memory [0-9.]+ MB$'
 report_line='^quillon: speed-up [a-z-]+: [0-9]+( \(switched off\))?$'
 split_report() {
   local dir=$1 lines=$timing_line
