@@ -62,10 +62,7 @@ double Megabytes(std::uint64_t nBytes) { return static_cast<double>(nBytes) / (1
 
 }  // namespace
 
-bool TimingRequested() {
-  const char* pszTiming = std::getenv("QUILLON_TIMING");
-  return pszTiming && std::strcmp(pszTiming, "1") == 0;
-}
+bool TimingRequested() { return quillon::SwitchedOn("QUILLON_TIMING"); }
 
 void TimeFreeing(std::FILE* pStream, bool bTiming, void (*pfnFree)(void*), void* pWhat) {
   const Clock::time_point start = Clock::now();

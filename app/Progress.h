@@ -74,7 +74,7 @@ class Progress : public quillon::RunObserver {
   std::thread m_ticker;
 };
 
-// QUILLON_TIMING=1 in the environment.
+// QUILLON_TIMING switched on in the environment (see SwitchedOn).
 bool TimingRequested();
 
 // Runs free, and with bTiming reports its time on pStream as the phase

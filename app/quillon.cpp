@@ -8,6 +8,7 @@
 // and line), go to standard error.
 #include "CommandLine.h"
 #include "LargeStack.h"
+#include "Levers.h"
 #include "OrvString.h"
 #include "Processor.h"
 #include "Progress.h"
@@ -178,8 +179,7 @@ void ExplainRecoveredProblems(int nProblems) {
 // that check for leaks, and QUILLON_FREE_AT_EXIT=1, free everything.
 bool FreeAtExit() {
 #ifdef QUILLON_FAST_EXIT
-  const char* pszFree = std::getenv("QUILLON_FREE_AT_EXIT");
-  return pszFree && std::strcmp(pszFree, "1") == 0;
+  return quillon::SwitchedOn("QUILLON_FREE_AT_EXIT");
 #else
   return true;
 #endif

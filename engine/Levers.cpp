@@ -19,9 +19,9 @@ namespace quillon {
 
 unsigned long g_anSpeedUpUses[static_cast<int>(SpeedUp::kCount)] = {};
 
-bool LeverEnabled(const char* pszOffVariable) {
-  const char* pszValue = std::getenv(pszOffVariable);
-  return pszValue == nullptr || pszValue[0] == '\0' || std::strcmp(pszValue, "0") == 0;
+bool SwitchedOn(const char* pszVariable) {
+  const char* pszValue = std::getenv(pszVariable);
+  return pszValue != nullptr && pszValue[0] != '\0' && std::strcmp(pszValue, "0") != 0;
 }
 
 void ReplaceXPathFunction(xsltTransformContext* pContext, const char* pszName,

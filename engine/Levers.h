@@ -14,9 +14,14 @@
 
 namespace quillon {
 
-// False when the environment variable pszOffVariable is set to anything but
-// "" or "0". Callers read it once and keep the answer for the process.
-bool LeverEnabled(const char* pszOffVariable);
+// True when the environment variable is set to anything but "" or "0": the
+// one rule for every yes/no variable of quillon's (the patched libraries of
+// the static program read theirs the same way).
+bool SwitchedOn(const char* pszVariable);
+
+// False when the speed-up's variable pszOffVariable is switched on. Callers
+// read it once and keep the answer for the process.
+inline bool LeverEnabled(const char* pszOffVariable) { return !SwitchedOn(pszOffVariable); }
 
 // Puts pfnFunction in place of the built-in XPath function pszName (no
 // namespace) in the transformation's function table.

@@ -1004,7 +1004,10 @@ TEST_F(QuillonTest, TimingReportsEachPhaseOnlyWhenAskedFor) {
     const Args args{program, "-xsl", "s.xsl", "-xml", "d.xml", "-html", "out.html"};
     const RunResult quiet = RunProgram(args);
     EXPECT_EQ(quiet.err, "") << program;
-    ::setenv("QUILLON_TIMING", "1", 1);
+    // A switch is on when set to anything but "" or "0".
+    ::setenv("QUILLON_TIMING", "0", 1);
+    EXPECT_EQ(RunProgram(args).err, "") << program;
+    ::setenv("QUILLON_TIMING", "yes", 1);
     const RunResult timed = RunProgram(args);
     ::unsetenv("QUILLON_TIMING");
     EXPECT_EQ(timed.out, Succeeded("out.html")) << program;
