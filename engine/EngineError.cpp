@@ -1,5 +1,6 @@
 #include "EngineError.h"
 
+#include <cerrno>
 #include <string>
 
 namespace quillon {
@@ -29,6 +30,10 @@ class EngineCategory : public std::error_category {
 std::error_code MakeError(EngineError error) {
   static const EngineCategory s_category;
   return std::error_code(static_cast<int>(error), s_category);
+}
+
+std::error_code LastError() {
+  return std::error_code(errno != 0 ? errno : EIO, std::generic_category());
 }
 
 }  // namespace quillon

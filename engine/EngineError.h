@@ -16,6 +16,10 @@ enum class EngineError {
 
 std::error_code MakeError(EngineError error);
 
+// The reason errno gives for the call that just failed; a failure that the
+// system gave no reason for (a serialiser's own error) is an I/O error.
+std::error_code LastError();
+
 }  // namespace quillon
 
 #endif  // QUILLON_ENGINE_ENGINEERROR_H

@@ -1,5 +1,6 @@
 #include "OutputFile.h"
 
+#include "EngineError.h"
 #include "TargetFile.h"
 
 #include <fcntl.h>
@@ -39,12 +40,6 @@ class Descriptor {
  private:
   int m_nFd;
 };
-
-// The reason errno gives for the call that just failed; a writer that failed
-// without the system saying why (a serialiser's own error) is an I/O error.
-std::error_code LastError() {
-  return std::error_code(errno != 0 ? errno : EIO, std::generic_category());
-}
 
 std::error_code Reason(int nErrno) { return std::error_code(nErrno, std::generic_category()); }
 

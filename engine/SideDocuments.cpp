@@ -25,10 +25,6 @@ namespace {
 // handlers and security checks are process-wide and get no context of ours.
 SideDocuments* s_pActive = nullptr;
 
-std::error_code LastError() {
-  return std::error_code(errno != 0 ? errno : EIO, std::generic_category());
-}
-
 // The folder part and the last part of a path.
 void Split(const std::string& path, std::string& folder, std::string& name) {
   const std::string::size_type nSlash = path.rfind('/');

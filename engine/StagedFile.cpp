@@ -1,5 +1,7 @@
 #include "StagedFile.h"
 
+#include "EngineError.h"
+
 #include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
@@ -150,8 +152,6 @@ MadeFolder::Slot* ClaimFolderSlot(size_t nLength) {
   }
   return pSlot;
 }
-
-std::error_code LastError() { return std::error_code(errno, std::generic_category()); }
 
 }  // namespace
 

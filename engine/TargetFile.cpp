@@ -1,5 +1,7 @@
 #include "TargetFile.h"
 
+#include "EngineError.h"
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -8,14 +10,6 @@
 #include <memory>
 
 namespace quillon {
-
-namespace {
-
-std::error_code LastError() {
-  return std::error_code(errno != 0 ? errno : EIO, std::generic_category());
-}
-
-}  // namespace
 
 Target ClassifyTarget(const char* pszPath) {
   Target target;
