@@ -166,4 +166,18 @@ std::error_code WriteAllOrNothing(const char* pszPath, const DescriptorWriter& w
   return prepared.Commit();
 }
 
+int WriteAll(int nFd, const char* pBuffer, int nLength) {
+  int nDone = 0;
+  while (nDone < nLength) {
+    const ssize_t n = ::write(nFd, pBuffer + nDone, static_cast<size_t>(nLength - nDone));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      if (n == 0) errno = EIO;
+      return -1;
+    }
+    nDone += static_cast<int>(n);
+  }
+  return nDone;
+}
+
 }  // namespace quillon

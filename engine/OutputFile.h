@@ -64,6 +64,11 @@ bool IsWrittenDirectly(const char* pszPath);
 // PrepareOutput and Commit in one.
 [[nodiscard]] std::error_code WriteAllOrNothing(const char* pszPath, const DescriptorWriter& writer);
 
+// Writes all nLength bytes to nFd, again after a signal and after a short
+// write: the one policy for the page and the side documents. Returns
+// nLength, or -1 with errno set (EIO where write gave no reason).
+[[nodiscard]] int WriteAll(int nFd, const char* pBuffer, int nLength);
+
 }  // namespace quillon
 
 #endif  // QUILLON_ENGINE_OUTPUTFILE_H

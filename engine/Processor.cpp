@@ -87,16 +87,13 @@ struct CountedOutput {
 
 int WriteCounted(void* pContext, const char* pBuffer, int nLength) {
   CountedOutput* pOutput = static_cast<CountedOutput*>(pContext);
-  ssize_t nWritten;
-  do nWritten = ::write(pOutput->nFd, pBuffer, static_cast<size_t>(nLength));
-  while (nWritten < 0 && errno == EINTR);
-  if (nWritten < 0) {
+  if (WriteAll(pOutput->nFd, pBuffer, nLength) < 0) {
     pOutput->nErrno = errno;
     return -1;
   }
-  pOutput->nWritten += static_cast<std::uint64_t>(nWritten);
+  pOutput->nWritten += static_cast<std::uint64_t>(nLength);
   pOutput->pObserver->OnOutputWritten(pOutput->nWritten);
-  return static_cast<int>(nWritten);
+  return nLength;
 }
 
 // As xsltSaveResultToFd, with the bytes counted: the stylesheet's encoding,

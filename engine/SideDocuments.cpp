@@ -311,19 +311,12 @@ void* SideDocuments::OpenDocument(const char* pszName) {
 
 int SideDocuments::Write(void* pContext, const char* pBuffer, int nLength) {
   Document& document = *static_cast<Document*>(pContext);
-  int nDone = 0;
-  while (nDone < nLength) {
-    const ssize_t n = ::write(document.staged.Fd(), pBuffer + nDone,
-                              static_cast<size_t>(nLength - nDone));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      if (s_pActive) s_pActive->Fail(document.path, LastError());
-      return -1;
-    }
-    nDone += static_cast<int>(n);
+  if (WriteAll(document.staged.Fd(), pBuffer, nLength) < 0) {
+    if (s_pActive) s_pActive->Fail(document.path, LastError());
+    return -1;
   }
-  document.nBytes += static_cast<std::uint64_t>(nDone);
-  return nDone;
+  document.nBytes += static_cast<std::uint64_t>(nLength);
+  return nLength;
 }
 
 int SideDocuments::Close(void* pContext) {
