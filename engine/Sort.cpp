@@ -111,6 +111,13 @@ bool CanSort(xmlNode** ppSorts, int nSorts) {
   return true;
 }
 
+// libxslt's order of two numbers: NaN below every number, NaNs equal.
+int CompareNumbers(double dA, double dB) {
+  const bool bNanA = dA != dA, bNanB = dB != dB;
+  if (bNanA || bNanB) return bNanA == bNanB ? 0 : (bNanA ? -1 : 1);
+  return dA == dB ? 0 : (dA > dB ? 1 : -1);
+}
+
 // The values of one key for every node of the list, in the list's order,
 // as libxslt computes them (xsltComputeSortResult, or null); released with
 // the object.
@@ -157,12 +164,7 @@ class SortKeys {
       return valueA.bPresent == valueB.bPresent ? 0 : (valueA.bPresent ? -1 : 1);
     int nOrder;
     if (m_bNumber) {
-      const double dA = valueA.dNumber, dB = valueB.dNumber;
-      const bool bNanA = dA != dA, bNanB = dB != dB;
-      if (bNanA || bNanB)
-        nOrder = bNanA == bNanB ? 0 : (bNanA ? -1 : 1);
-      else
-        nOrder = dA == dB ? 0 : (dA > dB ? 1 : -1);
+      nOrder = CompareNumbers(valueA.dNumber, valueB.dNumber);
     } else {
       nOrder = std::strcmp(valueA.pszText, valueB.pszText);
       nOrder = nOrder == 0 ? 0 : (nOrder > 0 ? 1 : -1);
@@ -188,12 +190,7 @@ class SortKeys {
 int CompareValues(const xmlXPathObject* pA, const xmlXPathObject* pB, const xsltStylePreComp* pComp) {
   int nOrder;
   if (pComp->number) {
-    const double dA = pA->floatval, dB = pB->floatval;
-    const bool bNanA = dA != dA, bNanB = dB != dB;
-    if (bNanA || bNanB)
-      nOrder = bNanA == bNanB ? 0 : (bNanA ? -1 : 1);
-    else
-      nOrder = dA == dB ? 0 : (dA > dB ? 1 : -1);
+    nOrder = CompareNumbers(pA->floatval, pB->floatval);
   } else {
     nOrder = xmlStrcmp(pA->stringval, pB->stringval);
   }
