@@ -1569,6 +1569,38 @@ TEST_F(QuillonTest, FailedRunsLeaveNoSideDocument) {
   }
 }
 
+// Starts quillon in folder with the cleanup signals at their defaults, as
+// from an interactive shell (a shell without job control starts background
+// commands with SIGINT and SIGQUIT ignored), no core file, and its output
+// going nowhere: standard error to nErrFd when given, and with nFileSizeLimit
+// a limit on the size of the files it writes. The caller waits for it.
+pid_t StartQuillon(const fs::path& folder, std::vector<std::string> args, int nErrFd = -1,
+                   rlim_t nFileSizeLimit = 0) {
+  args.insert(args.begin(), QUILLON_BINARY);
+  std::vector<char*> argv;
+  for (std::string& arg : args) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    const int nNull = ::open("/dev/null", O_RDWR);
+    if (nNull < 0 || ::dup2(nNull, 0) < 0 || ::dup2(nNull, 1) < 0 ||
+        ::dup2(nErrFd >= 0 ? nErrFd : nNull, 2) < 0 || ::chdir(folder.c_str()) != 0)
+      ::_exit(126);
+    for (const int nSignal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGXFSZ})
+      ::signal(nSignal, SIG_DFL);
+    const struct rlimit noCore {0, 0};
+    ::setrlimit(RLIMIT_CORE, &noCore);
+    if (nFileSizeLimit != 0) {
+      const struct rlimit fileSize {nFileSizeLimit, nFileSizeLimit};
+      ::setrlimit(RLIMIT_FSIZE, &fileSize);
+    }
+    ::alarm(kWatchdogSeconds);
+    ::execv(argv[0], argv.data());
+    ::_exit(127);
+  }
+  return pid;
+}
+
 // A kill during the run removes the temporary files of the output and of the
 // side documents and the folders made for them, and the process still dies
 // of the signal that killed it.
@@ -1592,30 +1624,8 @@ TEST_F(QuillonTest, FatalSignalsLeaveNoTemporaryFile) {
   for (const auto& c : kCases) {
     int errPipe[2];
     ASSERT_EQ(::pipe2(errPipe, O_CLOEXEC), 0);
-    std::string binary = QUILLON_BINARY;
-    std::vector<std::string> args{binary, "-xsl", "s.xsl", "-xml", "d.xml", "-html", "out.html"};
-    std::vector<char*> argv;
-    for (std::string& arg : args) argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-      const int nNull = ::open("/dev/null", O_RDWR);
-      if (nNull < 0 || ::dup2(nNull, 0) < 0 || ::dup2(nNull, 1) < 0 || ::dup2(errPipe[1], 2) < 0 ||
-          ::chdir(m_work.c_str()) != 0)
-        ::_exit(126);
-      // As from an interactive shell: a shell without job control starts
-      // background commands with SIGINT and SIGQUIT ignored.
-      for (const auto& other : kCases) ::signal(other.nSignal, SIG_DFL);
-      const struct rlimit noCore {0, 0};
-      ::setrlimit(RLIMIT_CORE, &noCore);
-      if (c.bBySizeLimit) {
-        const struct rlimit small {64 * 1024, 64 * 1024};
-        ::setrlimit(RLIMIT_FSIZE, &small);
-      }
-      ::alarm(kWatchdogSeconds);
-      ::execv(argv[0], argv.data());
-      ::_exit(127);
-    }
+    const pid_t pid = StartQuillon(m_work, {"-xsl", "s.xsl", "-xml", "d.xml", "-html", "out.html"},
+                                   errPipe[1], c.bBySizeLimit ? 64 * 1024 : 0);
     ASSERT_GT(pid, 0);
     ::close(errPipe[1]);
     if (!c.bBySizeLimit) {
@@ -1650,28 +1660,6 @@ std::string ManyDocumentsXsl(const std::string& href) {
              "</xsl:template>");
 }
 std::string ManyItems(size_t n) { return "<list>" + Repeated("<i/>", n) + "</list>"; }
-
-// Starts quillon in folder with the cleanup signals at their defaults, its
-// output going nowhere; the caller waits for it.
-pid_t StartQuillon(const fs::path& folder, std::vector<std::string> args) {
-  args.insert(args.begin(), QUILLON_BINARY);
-  std::vector<char*> argv;
-  for (std::string& arg : args) argv.push_back(arg.data());
-  argv.push_back(nullptr);
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    const int nNull = ::open("/dev/null", O_RDWR);
-    if (nNull < 0 || ::dup2(nNull, 0) < 0 || ::dup2(nNull, 1) < 0 || ::dup2(nNull, 2) < 0 ||
-        ::chdir(folder.c_str()) != 0)
-      ::_exit(126);
-    for (const int nSignal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGXFSZ})
-      ::signal(nSignal, SIG_DFL);
-    ::alarm(kWatchdogSeconds);
-    ::execv(argv[0], argv.data());
-    ::_exit(127);
-  }
-  return pid;
-}
 
 // Thousands of side documents, as a chunked book has, need no descriptor
 // each.

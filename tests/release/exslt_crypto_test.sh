@@ -8,12 +8,8 @@
 # Exits 77 (skipped) when there is no such program or no xsltproc.
 set -uo pipefail
 
-quillon=$1
-if [ ! -x "$quillon" ]; then
-  echo "no program at $quillon (\`make static\` builds the static one): skipped"
-  exit 77
-fi
-xsltproc=$(command -v xsltproc) || { echo "no xsltproc to compare with: skipped"; exit 77; }
+# shellcheck source=tests/release/with_reference.sh
+. "$(dirname "$0")/with_reference.sh"
 
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
