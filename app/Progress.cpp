@@ -1,7 +1,7 @@
 #include "Progress.h"
 
-#include "Levers.h"
-#include "StagedFile.h"
+#include "engine/speedups/SpeedUps.h"
+#include "engine/output/StagedFile.h"
 
 #include <libxml/xmlerror.h>
 #include <libxslt/xsltutils.h>

@@ -4,7 +4,7 @@
 #ifndef QUILLON_APP_PROGRESS_H
 #define QUILLON_APP_PROGRESS_H
 
-#include "RunObserver.h"
+#include "engine/RunObserver.h"
 
 #include <atomic>
 #include <chrono>

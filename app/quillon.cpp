@@ -8,11 +8,11 @@
 // and line), go to standard error.
 #include "CommandLine.h"
 #include "LargeStack.h"
-#include "Levers.h"
-#include "OrvString.h"
-#include "Processor.h"
 #include "Progress.h"
-#include "Situation.h"
+#include "engine/speedups/SpeedUps.h"
+#include "engine/Processor.h"
+#include "engine/Situation.h"
+#include "OrvString.h"
 
 #include <libexslt/exslt.h>
 #include <libxml/xmlversion.h>
@@ -205,6 +205,7 @@ ExitStatus TransformOnThisThread() {
   {
     Progress progress(stderr, ::isatty(STDERR_FILENO) == 1, TimingRequested());
     try {
+      pProcessor->SetStackBytes(quillon::StackBytes());
       result = pProcessor->Run(*g_szXSLFile, *g_szXMLFile, pszOutput, &progress);
     } catch (const std::bad_alloc&) {
       result.status = quillon::RunStatus::kOutOfMemory;

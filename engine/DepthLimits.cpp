@@ -1,8 +1,7 @@
-#include "DepthLimits.h"
-
-#include "LargeStack.h"
+#include "engine/DepthLimits.h"
 
 #include <libxslt/xsltInternals.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <cstddef>
@@ -20,9 +19,16 @@ constexpr std::size_t kBytesPerLevel = 2048;
 
 }  // namespace
 
-void FitDepthLimitsToStack(xsltTransformContext* pContext) {
+std::size_t UsualStackBytes() {
+  struct rlimit limit {};
+  constexpr std::size_t kUsualBytes = std::size_t{8} << 20;
+  if (::getrlimit(RLIMIT_STACK, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return kUsualBytes;
+  return static_cast<std::size_t>(limit.rlim_cur);
+}
+
+void FitDepthLimitsToStack(xsltTransformContext* pContext, std::size_t nStackBytes) {
   if (!pContext || pContext->maxTemplateDepth <= 0) return;
-  const std::size_t nFits = StackBytes() / kBytesPerLevel;
+  const std::size_t nFits = nStackBytes / kBytesPerLevel;
   const int nDepth = pContext->maxTemplateDepth;
   if (nFits >= static_cast<std::size_t>(nDepth)) return;
   const int nFitting = std::max(1, static_cast<int>(nFits));

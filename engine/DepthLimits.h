@@ -7,12 +7,18 @@
 
 #include <libxslt/transform.h>
 
+#include <cstddef>
+
 namespace quillon {
 
+// The stack of a thread that runs on its usual stack: its soft
+// RLIMIT_STACK, 8 MB when that is unlimited.
+std::size_t UsualStackBytes();
+
 // Lowers the context's limits on nested templates and on bound variables
-// below libxslt's defaults where the calling code's stack (StackBytes) could
-// not hold that many levels; never raises them.
-void FitDepthLimitsToStack(xsltTransformContext* pContext);
+// below libxslt's defaults where a stack of nStackBytes could not hold that
+// many levels; never raises them.
+void FitDepthLimitsToStack(xsltTransformContext* pContext, std::size_t nStackBytes);
 
 }  // namespace quillon
 

@@ -1,6 +1,6 @@
-#include "DocumentFile.h"
+#include "engine/DocumentFile.h"
 
-#include "LocalFiles.h"
+#include "engine/LocalFiles.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

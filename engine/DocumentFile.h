@@ -2,8 +2,8 @@
 #ifndef QUILLON_ENGINE_DOCUMENTFILE_H
 #define QUILLON_ENGINE_DOCUMENTFILE_H
 
-#include "RunObserver.h"
-#include "XmlPtr.h"
+#include "engine/RunObserver.h"
+#include "engine/XmlPtr.h"
 
 #include <system_error>
 

@@ -1,4 +1,4 @@
-#include "EncodingNames.h"
+#include "engine/EncodingNames.h"
 
 #include <libxml/encoding.h>
 #include <libxml/parser.h>

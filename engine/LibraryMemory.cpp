@@ -1,4 +1,4 @@
-#include "LibraryMemory.h"
+#include "engine/LibraryMemory.h"
 
 #include <libxml/xmlmemory.h>
 

@@ -1,4 +1,4 @@
-#include "LocalFiles.h"
+#include "engine/LocalFiles.h"
 
 #include <fcntl.h>
 #include <strings.h>

@@ -1,7 +1,7 @@
-#include "Messages.h"
+#include "engine/Messages.h"
 
-#include "LocalFiles.h"
-#include "XmlPtr.h"
+#include "engine/LocalFiles.h"
+#include "engine/XmlPtr.h"
 
 #include <libxml/xmlIO.h>
 #include <libxml/xmlerror.h>

@@ -1,16 +1,16 @@
-#include "Processor.h"
+#include "engine/Processor.h"
 
-#include "DepthLimits.h"
-#include "DocumentFile.h"
-#include "IdTables.h"
-#include "FirstKey.h"
-#include "KeyIndex.h"
-#include "LibraryMemory.h"
-#include "Messages.h"
-#include "OutputFile.h"
-#include "SideDocuments.h"
-#include "Sort.h"
-#include "Translate.h"
+#include "engine/DepthLimits.h"
+#include "engine/DocumentFile.h"
+#include "engine/LibraryMemory.h"
+#include "engine/Messages.h"
+#include "engine/output/OutputFile.h"
+#include "engine/output/SideDocuments.h"
+#include "engine/speedups/FirstKey.h"
+#include "engine/speedups/IdTables.h"
+#include "engine/speedups/KeyIndex.h"
+#include "engine/speedups/Sort.h"
+#include "engine/speedups/Translate.h"
 
 #include <unistd.h>
 
@@ -200,7 +200,7 @@ RunResult Processor::Run(const char* pszStylesheet, const char* pszInput, const 
     XmlPtr<xsltTransformContext> pContext(xsltNewTransformContext(m_pStyle.get(), m_pInput.get()));
     if (!pContext) return Ended(RunStatus::kTransformFailed);
     xsltSetCtxtParseOptions(pContext.get(), kParseOptions);
-    FitDepthLimitsToStack(pContext.get());
+    FitDepthLimitsToStack(pContext.get(), m_nStackBytes ? m_nStackBytes : UsualStackBytes());
     UseFastKeyFunction(pContext.get());
     UseFirstKeyFunction(pContext.get());
     UseFastSort(pContext.get());

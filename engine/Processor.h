@@ -3,9 +3,9 @@
 #ifndef QUILLON_ENGINE_PROCESSOR_H
 #define QUILLON_ENGINE_PROCESSOR_H
 
-#include "Messages.h"
-#include "RunObserver.h"
-#include "XmlPtr.h"
+#include "engine/Messages.h"
+#include "engine/RunObserver.h"
+#include "engine/XmlPtr.h"
 
 #include <string>
 #include <system_error>
@@ -77,6 +77,10 @@ class Processor {
   // Frees what the last run kept; the destructor does it too.
   void Release();
 
+  // The bytes of stack that the runs have, to which the transformation's
+  // limits on nesting are fitted; by default the thread's usual stack.
+  void SetStackBytes(std::size_t nStackBytes) { m_nStackBytes = nStackBytes; }
+
  private:
   friend class Situation;
   Processor() = default;
@@ -84,6 +88,7 @@ class Processor {
   XmlPtr<xsltStylesheet> m_pStyle;
   XmlPtr<xmlDoc> m_pInput;
   XmlPtr<xmlDoc> m_pResult;
+  std::size_t m_nStackBytes = 0;
 };
 
 }  // namespace quillon

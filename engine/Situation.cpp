@@ -1,10 +1,10 @@
-#include "Situation.h"
+#include "engine/Situation.h"
 
-#include "EncodingNames.h"
-#include "LibraryMemory.h"
-#include "LocalFiles.h"
-#include "Messages.h"
-#include "SideDocuments.h"
+#include "engine/EncodingNames.h"
+#include "engine/LibraryMemory.h"
+#include "engine/LocalFiles.h"
+#include "engine/Messages.h"
+#include "engine/output/SideDocuments.h"
 
 #include <libexslt/exslt.h>
 #include <libxml/catalog.h>

@@ -3,8 +3,8 @@
 #ifndef QUILLON_ENGINE_SITUATION_H
 #define QUILLON_ENGINE_SITUATION_H
 
-#include "Processor.h"
-#include "XmlPtr.h"
+#include "engine/Processor.h"
+#include "engine/XmlPtr.h"
 
 #include <libxml/catalog.h>
 #include <libxml/parser.h>

@@ -30,10 +30,10 @@
 #include <memory>
 #include <string>
 
-#include "Processor.h"
-#include "SideDocuments.h"
-#include "Situation.h"
-#include "XmlPtr.h"
+#include "engine/Processor.h"
+#include "engine/output/SideDocuments.h"
+#include "engine/Situation.h"
+#include "engine/XmlPtr.h"
 #include "fuzz_check.h"
 
 namespace {

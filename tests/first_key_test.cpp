@@ -1,7 +1,7 @@
 // The rewrite of key(A, B)[1]: which texts become a first-only call and
 // which stay exactly as written. That the results stay the same is checked
-// by the lever_first_key tests on whole transformations.
-#include "FirstKey.h"
+// by the speedup_first_key tests on whole transformations.
+#include "engine/speedups/FirstKey.h"
 
 #include <gtest/gtest.h>
 #include <libxml/xmlstring.h>

@@ -1,6 +1,6 @@
 // IDs of a document with more of them than libxml2's own table growth
 // serves, with the tables taken over and rebuilt along the way.
-#include "IdTables.h"
+#include "engine/speedups/IdTables.h"
 
 #include <libxml/HTMLtree.h>
 #include <libxml/parser.h>

@@ -1,6 +1,6 @@
 // Writing all or nothing when the writer itself fails part-way, which a
 // whole run cannot provoke on a regular file.
-#include "OutputFile.h"
+#include "engine/output/OutputFile.h"
 #include "temp_folder.h"
 
 #include <gtest/gtest.h>

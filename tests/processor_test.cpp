@@ -1,8 +1,8 @@
 // What Processor::Run reports for each way a run can end: the exact status,
 // and for the files quillon itself opens or writes, the file and the
 // system's reason.
-#include "Processor.h"
-#include "Situation.h"
+#include "engine/Processor.h"
+#include "engine/Situation.h"
 #include "temp_folder.h"
 
 #include <gtest/gtest.h>

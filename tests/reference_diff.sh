@@ -9,7 +9,7 @@
 #
 # The cases: libxslt's own test corpus (skipped when `make static` has not
 # unpacked it), the benchmark's stylesheets on small generated documents with
-# the speed-up cases of tests/data/levers/, and tests/data/reference/ (every
+# the speed-up cases of tests/data/speedups/, and tests/data/reference/ (every
 # extension function and encoding). Exits 77 (skipped) when quillon is
 # missing: the release program exists only after `make static`.
 set -uo pipefail

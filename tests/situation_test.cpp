@@ -1,7 +1,7 @@
 // The libraries' process-wide set-up: one situation at a time, and a new one
 // works after the last was torn down.
-#include "Processor.h"
-#include "Situation.h"
+#include "engine/Processor.h"
+#include "engine/Situation.h"
 
 #include <gtest/gtest.h>
 

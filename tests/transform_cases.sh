@@ -16,7 +16,7 @@ add_pairs_in() {
 
 # collect_workload_cases SOURCE_ROOT DOCS: the benchmark's stylesheets on
 # small documents generated into DOCS, a DocBook book when the stylesheets are
-# installed, and the cases in tests/data/levers/. Fails without python3.
+# installed, and the cases in tests/data/speedups/. Fails without python3.
 collect_workload_cases() {
   local root=$1 docs=$2 docbook=/usr/share/xml/docbook/stylesheet/docbook-xsl/html/docbook.xsl
   command -v python3 >/dev/null || { echo "no python3 to generate the workloads"; return 1; }
@@ -29,7 +29,7 @@ collect_workload_cases() {
           # Enough rows for the ID table to be rebuilt (past 65536 ids).
           "$root/bench/table.xsl|$docs/table-90000.xml")
   [ ! -f "$docbook" ] || cases+=("$docbook|$docs/book.xml")
-  add_pairs_in "$root/tests/data/levers"
+  add_pairs_in "$root/tests/data/speedups"
 }
 
 # collect_corpus_cases TESTS WORK: libxslt's own test stylesheets from its

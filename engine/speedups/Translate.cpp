@@ -1,6 +1,6 @@
-#include "Translate.h"
+#include "engine/speedups/Translate.h"
 
-#include "Levers.h"
+#include "engine/speedups/SpeedUps.h"
 
 #include <libxml/xmlstring.h>
 #include <libxml/xpathInternals.h>

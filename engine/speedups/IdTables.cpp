@@ -1,6 +1,6 @@
-#include "IdTables.h"
+#include "engine/speedups/IdTables.h"
 
-#include "Levers.h"
+#include "engine/speedups/SpeedUps.h"
 
 #include <libxml/SAX2.h>
 #include <libxml/hash.h>

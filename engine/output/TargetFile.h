@@ -1,7 +1,7 @@
 // What a name that is to be written stands for, decided in one place for the
 // output and for the side documents.
-#ifndef QUILLON_ENGINE_TARGETFILE_H
-#define QUILLON_ENGINE_TARGETFILE_H
+#ifndef QUILLON_ENGINE_OUTPUT_TARGETFILE_H
+#define QUILLON_ENGINE_OUTPUT_TARGETFILE_H
 
 #include <sys/stat.h>
 
@@ -39,4 +39,4 @@ Target ClassifyTarget(const char* pszPath);
 
 }  // namespace quillon
 
-#endif  // QUILLON_ENGINE_TARGETFILE_H
+#endif  // QUILLON_ENGINE_OUTPUT_TARGETFILE_H

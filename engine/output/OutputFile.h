@@ -1,8 +1,8 @@
 // Writing a file all or nothing.
-#ifndef QUILLON_ENGINE_OUTPUTFILE_H
-#define QUILLON_ENGINE_OUTPUTFILE_H
+#ifndef QUILLON_ENGINE_OUTPUT_OUTPUTFILE_H
+#define QUILLON_ENGINE_OUTPUT_OUTPUTFILE_H
 
-#include "StagedFile.h"
+#include "engine/output/StagedFile.h"
 
 #include <sys/types.h>
 
@@ -71,4 +71,4 @@ bool IsWrittenDirectly(const char* pszPath);
 
 }  // namespace quillon
 
-#endif  // QUILLON_ENGINE_OUTPUTFILE_H
+#endif  // QUILLON_ENGINE_OUTPUT_OUTPUTFILE_H

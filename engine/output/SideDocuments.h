@@ -1,9 +1,9 @@
 // The documents a stylesheet writes besides the output (exsl:document,
 // xsl:document): part of the run, all or nothing with it.
-#ifndef QUILLON_ENGINE_SIDEDOCUMENTS_H
-#define QUILLON_ENGINE_SIDEDOCUMENTS_H
+#ifndef QUILLON_ENGINE_OUTPUT_SIDEDOCUMENTS_H
+#define QUILLON_ENGINE_OUTPUT_SIDEDOCUMENTS_H
 
-#include "StagedFile.h"
+#include "engine/output/StagedFile.h"
 
 #include <libxslt/security.h>
 #include <sys/types.h>
@@ -117,4 +117,4 @@ class SideDocuments {
 
 }  // namespace quillon
 
-#endif  // QUILLON_ENGINE_SIDEDOCUMENTS_H
+#endif  // QUILLON_ENGINE_OUTPUT_SIDEDOCUMENTS_H

@@ -1,7 +1,7 @@
 // translate() for one transformation: libxslt's result, with a table built
 // once per call instead of a search of the second argument per character.
-#ifndef QUILLON_ENGINE_TRANSLATE_H
-#define QUILLON_ENGINE_TRANSLATE_H
+#ifndef QUILLON_ENGINE_SPEEDUPS_TRANSLATE_H
+#define QUILLON_ENGINE_SPEEDUPS_TRANSLATE_H
 
 #include <libxslt/transform.h>
 
@@ -17,4 +17,4 @@ void UseFastTranslate(xsltTransformContext* pContext);
 
 }  // namespace quillon
 
-#endif  // QUILLON_ENGINE_TRANSLATE_H
+#endif  // QUILLON_ENGINE_SPEEDUPS_TRANSLATE_H

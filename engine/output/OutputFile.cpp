@@ -1,7 +1,7 @@
-#include "OutputFile.h"
+#include "engine/output/OutputFile.h"
 
-#include "EngineError.h"
-#include "TargetFile.h"
+#include "engine/EngineError.h"
+#include "engine/output/TargetFile.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

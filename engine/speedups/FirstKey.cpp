@@ -1,8 +1,8 @@
-#include "FirstKey.h"
+#include "engine/speedups/FirstKey.h"
 
-#include "KeyIndex.h"
-#include "Levers.h"
-#include "XmlPtr.h"
+#include "engine/speedups/KeyIndex.h"
+#include "engine/speedups/SpeedUps.h"
+#include "engine/XmlPtr.h"
 
 #include <libxml/xpathInternals.h>
 #include <libxslt/pattern.h>

@@ -4,8 +4,8 @@
 // two outputs compared. Each speed-up also counts how often it did its work,
 // so that a run can show that it ran (QUILLON_TIMING=1) and a test can
 // require it.
-#ifndef QUILLON_ENGINE_LEVERS_H
-#define QUILLON_ENGINE_LEVERS_H
+#ifndef QUILLON_ENGINE_SPEEDUPS_SPEEDUPS_H
+#define QUILLON_ENGINE_SPEEDUPS_SPEEDUPS_H
 
 #include <libxml/xpath.h>
 #include <libxslt/transform.h>
@@ -55,4 +55,4 @@ void ReportSpeedUps(std::FILE* pStream);
 
 }  // namespace quillon
 
-#endif  // QUILLON_ENGINE_LEVERS_H
+#endif  // QUILLON_ENGINE_SPEEDUPS_SPEEDUPS_H

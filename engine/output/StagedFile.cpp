@@ -1,6 +1,6 @@
-#include "StagedFile.h"
+#include "engine/output/StagedFile.h"
 
-#include "EngineError.h"
+#include "engine/EngineError.h"
 
 #include <fcntl.h>
 #include <pthread.h>

@@ -1,7 +1,7 @@
 // A faster key() for one transformation: the same results, errors and
 // document handling as libxslt's own, without its per-value copies.
-#ifndef QUILLON_ENGINE_KEYINDEX_H
-#define QUILLON_ENGINE_KEYINDEX_H
+#ifndef QUILLON_ENGINE_SPEEDUPS_KEYINDEX_H
+#define QUILLON_ENGINE_SPEEDUPS_KEYINDEX_H
 
 #include <libxslt/transform.h>
 
@@ -24,4 +24,4 @@ void UseFirstKeyCalls(xsltTransformContext* pContext);
 
 }  // namespace quillon
 
-#endif  // QUILLON_ENGINE_KEYINDEX_H
+#endif  // QUILLON_ENGINE_SPEEDUPS_KEYINDEX_H

@@ -1,7 +1,7 @@
 // xsl:sort for one transformation: libxslt's order, computed with fewer
 // comparisons.
-#ifndef QUILLON_ENGINE_SORT_H
-#define QUILLON_ENGINE_SORT_H
+#ifndef QUILLON_ENGINE_SPEEDUPS_SORT_H
+#define QUILLON_ENGINE_SPEEDUPS_SORT_H
 
 #include <libxslt/transform.h>
 
@@ -20,4 +20,4 @@ void UseFastSort(xsltTransformContext* pContext);
 
 }  // namespace quillon
 
-#endif  // QUILLON_ENGINE_SORT_H
+#endif  // QUILLON_ENGINE_SPEEDUPS_SORT_H

@@ -1,7 +1,7 @@
-#include "Sort.h"
+#include "engine/speedups/Sort.h"
 
-#include "Levers.h"
-#include "LibraryMemory.h"
+#include "engine/speedups/SpeedUps.h"
+#include "engine/LibraryMemory.h"
 
 #include <libxml/xpathInternals.h>
 #include <libxslt/xsltInternals.h>

@@ -1,9 +1,9 @@
-#include "SideDocuments.h"
+#include "engine/output/SideDocuments.h"
 
-#include "EngineError.h"
-#include "LocalFiles.h"
-#include "OutputFile.h"
-#include "TargetFile.h"
+#include "engine/EngineError.h"
+#include "engine/LocalFiles.h"
+#include "engine/output/OutputFile.h"
+#include "engine/output/TargetFile.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

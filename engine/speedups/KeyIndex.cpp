@@ -1,9 +1,9 @@
-#include "KeyIndex.h"
+#include "engine/speedups/KeyIndex.h"
 
-#include "FirstKey.h"
-#include "Levers.h"
-#include "LibraryMemory.h"
-#include "XmlPtr.h"
+#include "engine/speedups/FirstKey.h"
+#include "engine/speedups/SpeedUps.h"
+#include "engine/LibraryMemory.h"
+#include "engine/XmlPtr.h"
 
 #include <libxml/xpathInternals.h>
 #include <libxslt/documents.h>

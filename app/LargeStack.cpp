@@ -1,5 +1,7 @@
 #include "LargeStack.h"
 
+#include "engine/DepthLimits.h"
+
 #include <fcntl.h>
 #include <pthread.h>
 #include <sys/mman.h>
@@ -161,12 +163,6 @@ void RunOnLargeStack(const std::function<void()>& work, std::size_t nStackBytes)
   if (job.exception) std::rethrow_exception(job.exception);
 }
 
-std::size_t StackBytes() {
-  if (t_nStackBytes != 0) return t_nStackBytes;
-  struct rlimit limit {};
-  constexpr std::size_t kUsualBytes = std::size_t{8} << 20;
-  if (::getrlimit(RLIMIT_STACK, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return kUsualBytes;
-  return static_cast<std::size_t>(limit.rlim_cur);
-}
+std::size_t StackBytes() { return t_nStackBytes != 0 ? t_nStackBytes : UsualStackBytes(); }
 
 }  // namespace quillon

@@ -1,7 +1,7 @@
 // A file written under a temporary name beside its target and put in place
 // by a rename only when the caller says so.
-#ifndef QUILLON_ENGINE_STAGEDFILE_H
-#define QUILLON_ENGINE_STAGEDFILE_H
+#ifndef QUILLON_ENGINE_OUTPUT_STAGEDFILE_H
+#define QUILLON_ENGINE_OUTPUT_STAGEDFILE_H
 
 #include <signal.h>
 #include <sys/types.h>
@@ -135,4 +135,4 @@ mode_t NewFileMode();
 
 }  // namespace quillon
 
-#endif  // QUILLON_ENGINE_STAGEDFILE_H
+#endif  // QUILLON_ENGINE_OUTPUT_STAGEDFILE_H

@@ -1,8 +1,8 @@
 // key(name, value)[1] without copying the whole group: the stylesheet's
 // expressions are rewritten before libxslt compiles them, so that such a
 // call goes to a function that looks up only the first node.
-#ifndef QUILLON_ENGINE_FIRSTKEY_H
-#define QUILLON_ENGINE_FIRSTKEY_H
+#ifndef QUILLON_ENGINE_SPEEDUPS_FIRSTKEY_H
+#define QUILLON_ENGINE_SPEEDUPS_FIRSTKEY_H
 
 #include <libxml/tree.h>
 #include <libxslt/documents.h>
@@ -63,4 +63,4 @@ void UseFirstKeyFunction(xsltTransformContext* pContext);
 
 }  // namespace quillon
 
-#endif  // QUILLON_ENGINE_FIRSTKEY_H
+#endif  // QUILLON_ENGINE_SPEEDUPS_FIRSTKEY_H

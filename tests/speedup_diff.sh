@@ -9,8 +9,8 @@
 # that nothing reads, or a speed-up that never runs, fails the test. The
 # report's lines and the phase times are left out of the comparison.
 #
-#   tests/lever_diff.sh <quillon> <OFF_VARIABLE> workloads <source root>
-#   tests/lever_diff.sh <quillon> <OFF_VARIABLE> corpus <libxslt tests folder>
+#   tests/speedup_diff.sh <quillon> <OFF_VARIABLE> workloads <source root>
+#   tests/speedup_diff.sh <quillon> <OFF_VARIABLE> corpus <libxslt tests folder>
 #
 # OFF_VARIABLE may instead be =<other quillon>, a build without the speed-up
 # (the static program's allocator, link-time and profile-guided optimisation
@@ -18,7 +18,7 @@
 # same use of every speed-up. The test is skipped (77) when either program
 # is missing.
 # "workloads": the benchmark's stylesheets on small generated documents, and
-# the cases in tests/data/levers/ (each X.xsl with its X.xml).
+# the cases in tests/data/speedups/ (each X.xsl with its X.xml).
 # "corpus": libxslt's own test stylesheets from its Debian source package
 # (`make static` unpacks it); exits 77 (skipped) when that folder is absent.
 set -uo pipefail

@@ -1,4 +1,4 @@
-#include "Levers.h"
+#include "engine/speedups/SpeedUps.h"
 
 #include <libxml/xpathInternals.h>
 

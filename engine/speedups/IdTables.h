@@ -10,8 +10,8 @@
 // also stops growing hash tables at 8192 buckets here, so past 65536 IDs we
 // move a document's IDs into a table with a bucket per ID, again each time
 // the count has grown fourfold. The documents and the output are the same.
-#ifndef QUILLON_ENGINE_IDTABLES_H
-#define QUILLON_ENGINE_IDTABLES_H
+#ifndef QUILLON_ENGINE_SPEEDUPS_IDTABLES_H
+#define QUILLON_ENGINE_SPEEDUPS_IDTABLES_H
 
 #include <libxml/globals.h>
 #include <libxml/parser.h>
@@ -49,4 +49,4 @@ class PlainIdTables {
 
 }  // namespace quillon
 
-#endif  // QUILLON_ENGINE_IDTABLES_H
+#endif  // QUILLON_ENGINE_SPEEDUPS_IDTABLES_H

@@ -1,9 +1,9 @@
-// Running work on a thread with a large stack. libxslt and libxml2 recurse
+// Running work on a large stack. libxslt and libxml2 recurse
 // once per level of a tree in several places (copying a result tree
 // fragment, for one), and their own limits on depth allow trees far deeper
 // than the usual 8 MB main stack can walk.
-#ifndef QUILLON_ENGINE_LARGESTACK_H
-#define QUILLON_ENGINE_LARGESTACK_H
+#ifndef QUILLON_APP_LARGESTACK_H
+#define QUILLON_APP_LARGESTACK_H
 
 #include <cstddef>
 #include <functional>
@@ -29,4 +29,4 @@ std::size_t StackBytes();
 
 }  // namespace quillon
 
-#endif  // QUILLON_ENGINE_LARGESTACK_H
+#endif  // QUILLON_APP_LARGESTACK_H

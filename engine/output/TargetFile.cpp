@@ -1,6 +1,6 @@
-#include "TargetFile.h"
+#include "engine/output/TargetFile.h"
 
-#include "EngineError.h"
+#include "engine/EngineError.h"
 
 #include <fcntl.h>
 #include <unistd.h>
