@@ -1,5 +1,6 @@
 #include "Progress.h"
 
+#include "engine/Environment.h"
 #include "engine/speedups/SpeedUps.h"
 #include "engine/output/StagedFile.h"
 

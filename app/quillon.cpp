@@ -9,7 +9,7 @@
 #include "CommandLine.h"
 #include "LargeStack.h"
 #include "Progress.h"
-#include "engine/speedups/SpeedUps.h"
+#include "engine/Environment.h"
 #include "engine/Processor.h"
 #include "engine/Situation.h"
 #include "OrvString.h"

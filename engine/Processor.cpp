@@ -6,11 +6,7 @@
 #include "engine/Messages.h"
 #include "engine/output/OutputFile.h"
 #include "engine/output/SideDocuments.h"
-#include "engine/speedups/FirstKey.h"
-#include "engine/speedups/IdTables.h"
-#include "engine/speedups/KeyIndex.h"
-#include "engine/speedups/Sort.h"
-#include "engine/speedups/Translate.h"
+#include "engine/speedups/SpeedUps.h"
 
 #include <unistd.h>
 
@@ -61,7 +57,7 @@ XmlPtr<xmlDoc> ReadInto(xmlDict* pDict, const char* pszPath, RunObserver& observ
     pParser->dict = pDict;
     xmlDictReference(pDict);
   }
-  UsePlainIdTable(pParser.get());
+  PrepareInputParser(pParser.get());
   XmlPtr<xmlDoc> pDoc = ReadDocumentFile(pParser.get(), pszPath, kParseOptions, &observer, error);
   bWellFormed = pParser->wellFormed != 0;
   return pDoc;
@@ -127,8 +123,8 @@ bool SaveResult(int nFd, xmlDoc* pResult, xsltStylesheet* pStyle, RunObserver& o
 }  // namespace
 
 void Processor::Release() {
-  ForgetIdTable(m_pResult.get());
-  ForgetIdTable(m_pInput.get());
+  ForgetDocument(m_pResult.get());
+  ForgetDocument(m_pInput.get());
   m_pResult.reset();
   m_pInput.reset();
   m_pStyle.reset();
@@ -169,12 +165,11 @@ RunResult Processor::Run(const char* pszStylesheet, const char* pszInput, const 
                    pszStylesheet, readError);
     }
     const LibxsltReportCounter reports;
-    FirstKeyRewrite firstKeys;
-    firstKeys.Rewrite(pStyleDoc.get());
+    StylesheetSpeedUps speedUps(pStyleDoc.get());
     m_pStyle.reset(xsltParseStylesheetDoc(pStyleDoc.get()));
     nCompileReports = reports.Count();
     if (!m_pStyle) return Ended(RunStatus::kStylesheetNotCompiled, pszStylesheet);
-    firstKeys.Restore(pStyleDoc.get());
+    speedUps.Compiled(pStyleDoc.get());
     // The stylesheet owns its document from now on.
     pStyleDoc.release();
   }
@@ -196,15 +191,11 @@ RunResult Processor::Run(const char* pszStylesheet, const char* pszInput, const 
   SideDocuments sideDocuments(pszOutput, pszInput, pszStylesheet);
   observer.OnPhase(RunPhase::kTransform);
   {
-    const PlainIdTables idTables;
     XmlPtr<xsltTransformContext> pContext(xsltNewTransformContext(m_pStyle.get(), m_pInput.get()));
     if (!pContext) return Ended(RunStatus::kTransformFailed);
     xsltSetCtxtParseOptions(pContext.get(), kParseOptions);
     FitDepthLimitsToStack(pContext.get(), m_nStackBytes ? m_nStackBytes : UsualStackBytes());
-    UseFastKeyFunction(pContext.get());
-    UseFirstKeyFunction(pContext.get());
-    UseFastSort(pContext.get());
-    UseFastTranslate(pContext.get());
+    const TransformSpeedUps speedUps(pContext.get());
     const TransformWatch watch(pContext.get());
     m_pResult.reset(xsltApplyStylesheetUser(m_pStyle.get(), m_pInput.get(), nullptr,
                                             sideDocuments.Base(), nullptr, pContext.get()));

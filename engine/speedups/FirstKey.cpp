@@ -16,7 +16,7 @@ namespace quillon {
 namespace {
 
 bool FirstKeyEnabled() {
-  static const bool bEnabled = LeverEnabled("QUILLON_NO_FIRST_KEY");
+  static const bool bEnabled = SpeedUpEnabled(SpeedUp::kFirstKey);
   return bEnabled;
 }
 

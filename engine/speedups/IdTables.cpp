@@ -137,7 +137,7 @@ void StartElementKeepingIdChainsShort(void* pContext, const xmlChar* pszLocalNam
 }
 
 bool PlainIdTablesEnabled() {
-  static const bool bEnabled = LeverEnabled("QUILLON_NO_PLAIN_IDS");
+  static const bool bEnabled = SpeedUpEnabled(SpeedUp::kPlainIds);
   return bEnabled;
 }
 

@@ -317,7 +317,7 @@ void FastSort(xsltTransformContext* pContext, xmlNode** ppSorts, int nSorts) {
 }  // namespace
 
 void UseFastSort(xsltTransformContext* pContext) {
-  static const bool bEnabled = LeverEnabled("QUILLON_NO_SORT");
+  static const bool bEnabled = SpeedUpEnabled(SpeedUp::kSort);
   if (bEnabled && pContext != nullptr) xsltSetCtxtSortFunc(pContext, FastSort);
 }
 

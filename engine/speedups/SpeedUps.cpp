@@ -1,8 +1,13 @@
 #include "engine/speedups/SpeedUps.h"
 
+#include "engine/Environment.h"
+#include "engine/speedups/KeyIndex.h"
+#include "engine/speedups/Sort.h"
+#include "engine/speedups/Translate.h"
+
 #include <libxml/xpathInternals.h>
 
-#include <cstdlib>
+#include <cctype>
 #include <cstring>
 
 // The patched libraries of the static program (patches/) count here; the
@@ -17,11 +22,57 @@ extern unsigned long quillon_avt_cache_runs __attribute__((weak));
 
 namespace quillon {
 
-unsigned long g_anSpeedUpUses[static_cast<int>(SpeedUp::kCount)] = {};
+const SpeedUpRow kSpeedUps[static_cast<std::size_t>(SpeedUp::kCount)] = {
+    {SpeedUp::kKeyIndex, "QUILLON_NO_KEY_INDEX", false},
+    {SpeedUp::kFirstKey, "QUILLON_NO_FIRST_KEY", false},
+    {SpeedUp::kPlainIds, "QUILLON_NO_PLAIN_IDS", false},
+    {SpeedUp::kSort, "QUILLON_NO_SORT", false},
+    {SpeedUp::kTranslate, "QUILLON_NO_TRANSLATE", false},
+    {SpeedUp::kFilterPosition, "QUILLON_NO_FILTER_POSITION", true},
+    {SpeedUp::kKeyTableAdd, "QUILLON_NO_KEY_TABLE_ADD", true},
+    {SpeedUp::kUnionHash, "QUILLON_NO_UNION_HASH", true},
+    {SpeedUp::kAvtCache, "QUILLON_NO_AVT_CACHE", true},
+};
 
-bool SwitchedOn(const char* pszVariable) {
-  const char* pszValue = std::getenv(pszVariable);
-  return pszValue != nullptr && pszValue[0] != '\0' && std::strcmp(pszValue, "0") != 0;
+namespace {
+
+unsigned long s_anOwnRuns[static_cast<std::size_t>(SpeedUp::kCount)] = {};
+
+const SpeedUpRow& RowOf(SpeedUp speedUp) { return kSpeedUps[static_cast<std::size_t>(speedUp)]; }
+
+// The count of a speed-up, or null when this program does not have it.
+const unsigned long* RunsOf(SpeedUp speedUp) {
+  switch (speedUp) {
+    case SpeedUp::kFilterPosition: return &quillon_filter_position_runs;
+    case SpeedUp::kKeyTableAdd: return &quillon_key_table_add_runs;
+    case SpeedUp::kUnionHash: return &quillon_union_hash_runs;
+    case SpeedUp::kAvtCache: return &quillon_avt_cache_runs;
+    default: return &s_anOwnRuns[static_cast<std::size_t>(speedUp)];
+  }
+}
+
+}  // namespace
+
+std::string SpeedUpName(const SpeedUpRow& row) {
+  constexpr char kPrefix[] = "QUILLON_NO_";
+  std::string name = row.pszSwitch + sizeof kPrefix - 1;
+  for (char& c : name)
+    c = c == '_' ? '-' : static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return name;
+}
+
+bool SpeedUpEnabled(SpeedUp speedUp) { return !SwitchedOn(RowOf(speedUp).pszSwitch); }
+
+void CountSpeedUp(SpeedUp speedUp) { ++s_anOwnRuns[static_cast<std::size_t>(speedUp)]; }
+
+void ReportSpeedUps(std::FILE* pStream) {
+  for (const SpeedUpRow& row : kSpeedUps) {
+    const unsigned long* pnRuns = RunsOf(row.speedUp);
+    if (pnRuns == nullptr) continue;
+    std::fprintf(pStream, "quillon: speed-up %s: %lu%s\n", SpeedUpName(row).c_str(), *pnRuns,
+                 SpeedUpEnabled(row.speedUp) ? "" : " (switched off)");
+  }
+  std::fflush(pStream);
 }
 
 void ReplaceXPathFunction(xsltTransformContext* pContext, const char* pszName,
@@ -33,44 +84,11 @@ void ReplaceXPathFunction(xsltTransformContext* pContext, const char* pszName,
   xmlXPathRegisterFunc(pContext->xpathCtxt, pszXmlName, pfnFunction);
 }
 
-namespace {
-
-void ReportOne(std::FILE* pStream, const char* pszName, const char* pszOffVariable,
-               unsigned long nCount) {
-  std::fprintf(pStream, "quillon: speed-up %s: %lu%s\n", pszName, nCount,
-               LeverEnabled(pszOffVariable) ? "" : " (switched off)");
-}
-
-}  // namespace
-
-void ReportSpeedUps(std::FILE* pStream) {
-  struct Own {
-    const char* pszName;
-    const char* pszOffVariable;
-    SpeedUp speedUp;
-  };
-  static constexpr Own kOwn[] = {
-      {"key-index", "QUILLON_NO_KEY_INDEX", SpeedUp::kKeyIndex},
-      {"first-key", "QUILLON_NO_FIRST_KEY", SpeedUp::kFirstKey},
-      {"plain-ids", "QUILLON_NO_PLAIN_IDS", SpeedUp::kPlainIds},
-      {"sort", "QUILLON_NO_SORT", SpeedUp::kSort},
-      {"translate", "QUILLON_NO_TRANSLATE", SpeedUp::kTranslate}};
-  for (const Own& own : kOwn)
-    ReportOne(pStream, own.pszName, own.pszOffVariable,
-              g_anSpeedUpUses[static_cast<int>(own.speedUp)]);
-  struct Patched {
-    const char* pszName;
-    const char* pszOffVariable;
-    const unsigned long* pnCount;
-  };
-  const Patched patched[] = {
-      {"filter-position", "QUILLON_NO_FILTER_POSITION", &quillon_filter_position_runs},
-      {"key-table-add", "QUILLON_NO_KEY_TABLE_ADD", &quillon_key_table_add_runs},
-      {"union-hash", "QUILLON_NO_UNION_HASH", &quillon_union_hash_runs},
-      {"avt-cache", "QUILLON_NO_AVT_CACHE", &quillon_avt_cache_runs}};
-  for (const Patched& one : patched)
-    if (one.pnCount != nullptr) ReportOne(pStream, one.pszName, one.pszOffVariable, *one.pnCount);
-  std::fflush(pStream);
+TransformSpeedUps::TransformSpeedUps(xsltTransformContext* pContext) {
+  UseFastKeyFunction(pContext);
+  UseFirstKeyFunction(pContext);
+  UseFastSort(pContext);
+  UseFastTranslate(pContext);
 }
 
 }  // namespace quillon

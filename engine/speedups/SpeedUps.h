@@ -1,57 +1,110 @@
-// Switches for the speed-ups that stand in for parts of libxslt and
-// libxml2. Each is on unless its environment variable asks for the
-// library's own code, so a run can always be repeated without it and the
-// two outputs compared. Each speed-up also counts how often it did its work,
-// so that a run can show that it ran (QUILLON_TIMING=1) and a test can
-// require it.
+// The speed-ups: code of quillon's that stands in for parts of libxslt and
+// libxml2 and gives the same answers faster. Each one has a switch, an
+// environment variable that gives the library's own code back, so a run can
+// always be repeated without it and the two outputs compared; and each counts
+// how often it did its work, so that a run can show that it ran
+// (QUILLON_TIMING) and a test can require it.
+//
+// The table below is the one list of them. The README's list of switches and
+// the differential tests are checked against it (speed_up_table_test), so a
+// speed-up cannot come without its switch and its test.
+//
+// The processor reaches them only through the calls at the end of this
+// header, one for each point of a run where a speed-up steps in.
 #ifndef QUILLON_ENGINE_SPEEDUPS_SPEEDUPS_H
 #define QUILLON_ENGINE_SPEEDUPS_SPEEDUPS_H
 
+#include "engine/speedups/FirstKey.h"
+#include "engine/speedups/IdTables.h"
+
+#include <libxml/parser.h>
 #include <libxml/xpath.h>
 #include <libxslt/transform.h>
 
+#include <cstddef>
 #include <cstdio>
+#include <string>
 
 namespace quillon {
 
-// True when the environment variable is set to anything but "" or "0": the
-// one rule for every yes/no variable of quillon's (the patched libraries of
-// the static program read theirs the same way).
-bool SwitchedOn(const char* pszVariable);
+enum class SpeedUp {
+  // quillon's own code, in both builds.
+  kKeyIndex,   // key() calls answered from the key tables without copies
+  kFirstKey,   // key(A, B)[1] calls answered by the first-only path
+  kPlainIds,   // ID tables made without the dictionary, or grown by us
+  kSort,       // xsl:sort lists sorted by our function
+  kTranslate,  // translate() calls answered through the table
+  // Patches to the static program's libraries (patches/), which count in
+  // the libraries; a program on other libraries does not have them.
+  kFilterPosition,  // a literal position predicate stops the filter early
+  kKeyTableAdd,     // key tables filled without a quadratic merge
+  kUnionHash,       // node-set unions merged through a hash of the nodes
+  kAvtCache,        // attribute value templates compiled once
+  kCount
+};
 
-// False when the speed-up's variable pszOffVariable is switched on. Callers
-// read it once and keep the answer for the process.
-inline bool LeverEnabled(const char* pszOffVariable) { return !SwitchedOn(pszOffVariable); }
+struct SpeedUpRow {
+  SpeedUp speedUp;
+  // The variable that switches it off. The speed-up's name in reports and
+  // tests is derived from it (see SpeedUpName).
+  const char* pszSwitch;
+  bool bPatched;  // lives in the static program's patched libraries
+};
+
+// Every speed-up, in the order in which reports list them.
+extern const SpeedUpRow kSpeedUps[static_cast<std::size_t>(SpeedUp::kCount)];
+
+// The switch's name without QUILLON_NO_, in lower case with hyphens:
+// QUILLON_NO_KEY_INDEX is key-index.
+std::string SpeedUpName(const SpeedUpRow& row);
+
+// False when the speed-up's switch is on (see SwitchedOn). Callers read it
+// once and keep the answer for the process.
+bool SpeedUpEnabled(SpeedUp speedUp);
+
+// How often one of quillon's own speed-ups did its work in this process.
+// Only the transformation's thread counts.
+void CountSpeedUp(SpeedUp speedUp);
+
+// Writes one line per speed-up that this program has, in the table's order:
+//   quillon: speed-up <name>: <count>
+// with " (switched off)" after the count when its switch is on.
+void ReportSpeedUps(std::FILE* pStream);
 
 // Puts pfnFunction in place of the built-in XPath function pszName (no
 // namespace) in the transformation's function table.
 void ReplaceXPathFunction(xsltTransformContext* pContext, const char* pszName,
                           xmlXPathFunction pfnFunction);
 
-// The speed-ups of quillon's own code. Those of the static program's
-// patched libraries count in the libraries (see ReportSpeedUps).
-enum class SpeedUp {
-  kKeyIndex,   // key() calls answered from the key tables without copies
-  kFirstKey,   // key(A, B)[1] calls answered by the first-only path
-  kPlainIds,   // ID tables made without the dictionary, or grown by us
-  kSort,       // xsl:sort lists sorted by our function
-  kTranslate,  // translate() calls answered through the table
-  kCount
+// The points of a run where speed-ups step in.
+
+// While the stylesheet document is compiled: expressions that a speed-up
+// answers better are rewritten before libxslt compiles them, and put back
+// once it has (Compiled), so that document('') reads the stylesheet as
+// written.
+class StylesheetSpeedUps {
+ public:
+  explicit StylesheetSpeedUps(xmlDoc* pStylesheet) { m_firstKeys.Rewrite(pStylesheet); }
+  void Compiled(xmlDoc* pStylesheet) { m_firstKeys.Restore(pStylesheet); }
+
+ private:
+  FirstKeyRewrite m_firstKeys;
 };
 
-// The counts, for this process. Only the transformation's thread adds.
-extern unsigned long g_anSpeedUpUses[static_cast<int>(SpeedUp::kCount)];
+// On the parser that reads the input.
+inline void PrepareInputParser(xmlParserCtxt* pParser) { UsePlainIdTable(pParser); }
 
-inline void CountSpeedUp(SpeedUp speedUp) { ++g_anSpeedUpUses[static_cast<int>(speedUp)]; }
+// For the life of one transformation, on its context.
+class TransformSpeedUps {
+ public:
+  explicit TransformSpeedUps(xsltTransformContext* pContext);
 
-// Writes one line per speed-up that this program has, in a fixed order:
-//   quillon: speed-up <name>: <count>
-// with " (switched off)" after the count when its variable turns it off.
-// <name> is its switch's name without QUILLON_NO_, in lower case with
-// hyphens (QUILLON_NO_KEY_INDEX: key-index). The static program's patched
-// libraries add filter-position, key-table-add, union-hash and avt-cache;
-// a program on other libraries has no line for them.
-void ReportSpeedUps(std::FILE* pStream);
+ private:
+  PlainIdTables m_idTables;
+};
+
+// Before a document of a run is freed.
+inline void ForgetDocument(const xmlDoc* pDoc) { ForgetIdTable(pDoc); }
 
 }  // namespace quillon
 

@@ -1,0 +1,67 @@
+// The table of speed-ups is the one list: the README's table of switches,
+// the manual page and the differential tests must each name every speed-up
+// in it, and nothing else. A speed-up added to the table without its switch
+// documented or its test registered fails here.
+#include "engine/speedups/SpeedUps.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+
+namespace {
+
+std::string ReadSource(const std::string& relative) {
+  std::ifstream in(std::string(QUILLON_SOURCE_DIR) + "/" + relative);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// Every QUILLON_NO_ name in text; the man page writes them after "\%".
+std::set<std::string> SwitchesIn(const std::string& text) {
+  static const std::regex kSwitch("QUILLON_NO_[A-Z_]*[A-Z]");
+  std::set<std::string> names;
+  for (std::sregex_iterator it(text.begin(), text.end(), kSwitch), end; it != end; ++it)
+    names.insert(it->str());
+  return names;
+}
+
+std::set<std::string> TableSwitches() {
+  std::set<std::string> names;
+  for (const quillon::SpeedUpRow& row : quillon::kSpeedUps) names.insert(row.pszSwitch);
+  return names;
+}
+
+TEST(SpeedUpTable, RowsAreInEnumOrderAndNamedAfterTheirSwitch) {
+  for (std::size_t i = 0; i < std::size(quillon::kSpeedUps); ++i)
+    EXPECT_EQ(static_cast<std::size_t>(quillon::kSpeedUps[i].speedUp), i);
+  EXPECT_EQ(quillon::SpeedUpName(quillon::kSpeedUps[0]), "key-index");
+}
+
+TEST(SpeedUpTable, TheDocumentsNameExactlyTheTablesSwitches) {
+  const std::set<std::string> table = TableSwitches();
+  EXPECT_EQ(SwitchesIn(ReadSource("README.md")), table);
+  EXPECT_EQ(SwitchesIn(ReadSource("man/quillon.1")), table);
+}
+
+TEST(SpeedUpTable, EverySpeedUpHasItsDifferentialTest) {
+  const std::string tests = ReadSource("tests/CMakeLists.txt");
+  for (const quillon::SpeedUpRow& row : quillon::kSpeedUps) {
+    std::string testName = quillon::SpeedUpName(row);
+    for (char& c : testName)
+      if (c == '-') c = '_';
+    const std::string registration =
+        "quillon_add_speedup_test(" + testName + " " + row.pszSwitch;
+    EXPECT_NE(tests.find(registration), std::string::npos) << registration;
+  }
+  // Every switch the tests turn off is one of the table's.
+  std::set<std::string> tested = SwitchesIn(tests);
+  tested.erase("QUILLON_NO_SUCH_SWITCH");  // the test of the test script
+  EXPECT_EQ(tested, TableSwitches());
+}
+
+}  // namespace
