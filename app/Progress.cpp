@@ -10,9 +10,15 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <system_error>
+
+// Older C libraries name the target thread of a SIGEV_THREAD_ID timer only
+// by the union's member.
+#ifndef sigev_notify_thread_id
+#define sigev_notify_thread_id _sigev_un._tid
+#endif
 
 namespace {
 
@@ -20,8 +26,8 @@ using quillon::RunPhase;
 
 constexpr char kErase[] = "\r\x1b[K";
 
-// Whether the line shows, for the fatal signals' clean-up, which may not
-// take the lock: a process killed on a terminal leaves no line behind.
+// Whether the line shows, for the fatal signals' clean-up (a process killed
+// on a terminal leaves no line behind) and for the timer's handler.
 std::atomic<bool> s_bLineShows{false};
 
 void EraseOnFatalSignal() {
@@ -29,8 +35,57 @@ void EraseOnFatalSignal() {
   [[maybe_unused]] const ssize_t nWritten = ::write(STDERR_FILENO, kErase, sizeof kErase - 1);
 }
 
-constexpr auto kQuietPeriod = std::chrono::seconds(1);
-constexpr auto kRedrawEvery = std::chrono::milliseconds(250);
+constexpr time_t kQuietSeconds = 1;
+constexpr long kRedrawNanoseconds = 250'000'000;
+
+// The tick's signal: a real-time one, which nothing else of ours uses.
+int TickSignal() { return SIGRTMIN; }
+
+// The progress line that the timer's handler draws.
+std::atomic<Progress*> s_pTicking{nullptr};
+
+// Writes all of pszText to nFd with write() alone, which a signal handler
+// may call.
+void WriteOut(int nFd, const char* pszText) {
+  std::size_t nLeft = std::strlen(pszText);
+  while (nLeft > 0) {
+    const ssize_t nWritten = ::write(nFd, pszText, nLeft);
+    if (nWritten < 0 && errno == EINTR) continue;
+    if (nWritten <= 0) return;
+    pszText += nWritten;
+    nLeft -= static_cast<std::size_t>(nWritten);
+  }
+}
+
+// The progress line's text, built without stdio or the heap, for the
+// signal handler. Text past its room is dropped.
+class LineText {
+ public:
+  void Add(const char* pszText) {
+    while (*pszText && m_nLength + 1 < sizeof m_szText) m_szText[m_nLength++] = *pszText++;
+    m_szText[m_nLength] = '\0';
+  }
+  void AddNumber(std::uint64_t nValue) {
+    char szDigits[24];
+    char* pDigit = szDigits + sizeof szDigits;
+    *--pDigit = '\0';
+    do *--pDigit = static_cast<char>('0' + nValue % 10);
+    while ((nValue /= 10) != 0);
+    Add(pDigit);
+  }
+  // Megabytes with one decimal, rounded as printf's %.1f would.
+  void AddMegabytes(std::uint64_t nBytes) {
+    const std::uint64_t nTenths = (nBytes * 10 + (std::uint64_t{1} << 19)) >> 20;
+    AddNumber(nTenths / 10);
+    const char szTenth[] = {'.', static_cast<char>('0' + nTenths % 10), '\0'};
+    Add(szTenth);
+  }
+  const char* Get() const { return m_szText; }
+
+ private:
+  char m_szText[160] = "";
+  std::size_t m_nLength = 0;
+};
 
 const char* PhaseName(int nPhase) {
   switch (static_cast<RunPhase>(nPhase)) {
@@ -59,7 +114,6 @@ void PrintPhaseTime(std::FILE* pStream, const char* pszPhase, Clock::time_point 
   std::fflush(pStream);
 }
 
-double Megabytes(std::uint64_t nBytes) { return static_cast<double>(nBytes) / (1024.0 * 1024.0); }
 
 }  // namespace
 
@@ -76,15 +130,23 @@ void TimeFreeing(std::FILE* pStream, bool bTiming, void (*pfnFree)(void*), void*
   if (bTiming) PrintPhaseTime(pStream, "free", start, Clock::now());
 }
 
+// Marks the stream as the run's while it writes to it: the timer's handler,
+// which can only interrupt this same thread, then leaves the line alone.
+class Progress::Writing {
+ public:
+  explicit Writing(Progress& progress) : m_progress(progress) { m_progress.m_bWriting = true; }
+  ~Writing() { m_progress.m_bWriting = false; }
+  Writing(const Writing&) = delete;
+  Writing& operator=(const Writing&) = delete;
+
+ private:
+  Progress& m_progress;
+};
+
 Progress::Progress(std::FILE* pStream, bool bLine, bool bTiming)
-    : m_pStream(pStream), m_bTiming(bTiming) {
-  if (!bLine) return;
-  try {
-    m_ticker = std::thread([this] { Tick(); });
-  } catch (const std::system_error&) {
-    // No thread, no line: the run itself does not need one.
-    return;
-  }
+    : m_pStream(pStream), m_nFd(::fileno(pStream)), m_bTiming(bTiming) {
+  // No timer, no line: the run itself does not need one.
+  if (!bLine || m_nFd < 0 || !StartTicking()) return;
   // Set for the thread that runs the libraries, which is this one.
   xmlSetGenericErrorFunc(this, &Progress::Report);
   xsltSetGenericErrorFunc(this, &Progress::Report);
@@ -94,12 +156,62 @@ Progress::Progress(std::FILE* pStream, bool bLine, bool bTiming)
 
 Progress::~Progress() { Finish(); }
 
+bool Progress::StartTicking() {
+  // One progress line at a time: the handler finds it here.
+  Progress* pNobody = nullptr;
+  if (!s_pTicking.compare_exchange_strong(pNobody, this)) return false;
+  struct sigaction action {};
+  action.sa_handler = &Progress::OnTick;
+  // Reads and writes that the tick interrupts carry on.
+  action.sa_flags = SA_RESTART;
+  sigemptyset(&action.sa_mask);
+  sigevent event{};
+  event.sigev_notify = SIGEV_THREAD_ID;
+  event.sigev_signo = TickSignal();
+  event.sigev_notify_thread_id = static_cast<pid_t>(::gettid());
+  itimerspec timing{};
+  timing.it_value.tv_sec = kQuietSeconds;
+  timing.it_interval.tv_nsec = kRedrawNanoseconds;
+  if (::sigaction(TickSignal(), &action, &m_previousAction) != 0) {
+    s_pTicking = nullptr;
+    return false;
+  }
+  if (::timer_create(CLOCK_MONOTONIC, &event, &m_timer) != 0) {
+    ::sigaction(TickSignal(), &m_previousAction, nullptr);
+    s_pTicking = nullptr;
+    return false;
+  }
+  if (::timer_settime(m_timer, 0, &timing, nullptr) != 0) {
+    ::timer_delete(m_timer);
+    ::sigaction(TickSignal(), &m_previousAction, nullptr);
+    s_pTicking = nullptr;
+    return false;
+  }
+  m_bTicking = true;
+  return true;
+}
+
+void Progress::StopTicking() {
+  if (!m_bTicking) return;
+  // A tick already sent but not yet handled goes with the timer.
+  ::timer_delete(m_timer);
+  ::sigaction(TickSignal(), &m_previousAction, nullptr);
+  s_pTicking = nullptr;
+  m_bTicking = false;
+}
+
+void Progress::OnTick(int) {
+  const int nSavedErrno = errno;
+  if (Progress* pProgress = s_pTicking.load()) pProgress->Draw();
+  errno = nSavedErrno;
+}
+
 void Progress::OnPhase(RunPhase phase) {
   const Clock::time_point now = Clock::now();
   if (m_bTiming) ReportPhaseEnd(now);
   // After the last phase, how often each speed-up did its work in the run.
   if (m_bTiming && phase == RunPhase::kDone && m_nTimedPhase != static_cast<int>(RunPhase::kDone)) {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    const Writing writing(*this);
     Erase();
     quillon::ReportSpeedUps(m_pStream);
   }
@@ -115,13 +227,11 @@ void Progress::OnInputRead(std::uint64_t nBytes) { m_nInputRead = nBytes; }
 void Progress::OnOutputWritten(std::uint64_t nBytes) { m_nWritten = nBytes; }
 
 void Progress::Finish() {
+  StopTicking();
   {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_bStopping = true;
+    const Writing writing(*this);
     Erase();
   }
-  m_wake.notify_all();
-  if (m_ticker.joinable()) m_ticker.join();
   if (m_bReportsRouted) {
     // Back to the libraries' own functions, which print on standard error.
     xmlSetGenericErrorFunc(nullptr, nullptr);
@@ -153,7 +263,7 @@ void Progress::ReportOnCleanLine(const char* pszFormat, va_list args) {
     pszText = static_cast<char*>(std::malloc(static_cast<size_t>(nLength) + 1));
     if (pszText) std::vsnprintf(pszText, static_cast<size_t>(nLength) + 1, pszFormat, args);
   }
-  std::lock_guard<std::mutex> lock(m_mutex);
+  const Writing writing(*this);
   Erase();
   if (nLength <= 0) return;
   if (pszText) {
@@ -168,59 +278,59 @@ void Progress::ReportOnCleanLine(const char* pszFormat, va_list args) {
 
 void Progress::ReportPhaseEnd(Clock::time_point now) {
   if (m_nTimedPhase < 0 || m_nTimedPhase == static_cast<int>(RunPhase::kDone)) return;
-  std::lock_guard<std::mutex> lock(m_mutex);
+  const Writing writing(*this);
   Erase();
   PrintPhaseTime(m_pStream, PhaseName(m_nTimedPhase), m_phaseStart, now);
 }
 
-void Progress::Tick() {
-  std::unique_lock<std::mutex> lock(m_mutex);
-  if (m_wake.wait_for(lock, kQuietPeriod, [this] { return m_bStopping; })) return;
-  do Draw();
-  while (!m_wake.wait_for(lock, kRedrawEvery, [this] { return m_bStopping; }));
-}
-
-// Called with the mutex held.
+// Runs in the timer's signal handler: it writes with write() alone and
+// formats the line itself, as stdio may be in the middle of a call.
 void Progress::Draw() {
   const int nPhase = m_nPhase;
-  if (nPhase < 0 || nPhase == static_cast<int>(RunPhase::kDone) || m_bReportOpen) return;
-  const double fSeconds = std::chrono::duration<double>(Clock::now() - m_start).count();
-  char szLine[160];
+  if (m_bWriting || nPhase < 0 || nPhase == static_cast<int>(RunPhase::kDone) || m_bReportOpen)
+    return;
+  const auto nMilliseconds = static_cast<std::uint64_t>(
+      std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - m_start).count());
+  const std::uint64_t nSeconds = (nMilliseconds + 500) / 1000;
+  LineText line;
+  line.Add("\rquillon: ");
   switch (static_cast<RunPhase>(nPhase)) {
     case RunPhase::kParseInput:
+      line.Add("parse input: ");
       if (const std::uint64_t nSize = m_nInputSize) {
         const std::uint64_t nRead = m_nInputRead;
-        std::snprintf(szLine, sizeof szLine, "parse input: %3d%% (%.0f s)",
-                      static_cast<int>(nRead >= nSize ? 100 : nRead * 100 / nSize), fSeconds);
+        const std::uint64_t nShare = nRead >= nSize ? 100 : nRead * 100 / nSize;
+        if (nShare < 100) line.Add(nShare < 10 ? "  " : " ");
+        line.AddNumber(nShare);
+        line.Add("%");
       } else {
-        std::snprintf(szLine, sizeof szLine, "parse input: %.1f MB (%.0f s)",
-                      Megabytes(m_nInputRead), fSeconds);
+        line.AddMegabytes(m_nInputRead);
+        line.Add(" MB");
       }
       break;
     case RunPhase::kWrite:
-      std::snprintf(szLine, sizeof szLine, "write: %.1f MB (%.0f s)", Megabytes(m_nWritten),
-                    fSeconds);
+      line.Add("write: ");
+      line.AddMegabytes(m_nWritten);
+      line.Add(" MB");
       break;
     default:
-      std::snprintf(szLine, sizeof szLine, "%s (%.0f s)", PhaseName(nPhase), fSeconds);
+      line.Add(PhaseName(nPhase));
       break;
   }
-  if (m_bDrawn && m_lastLine == szLine) return;
-  m_lastLine = szLine;
-  // Back to the start of the line, the new text, and the old one's tail
-  // cleared.
+  line.Add(" (");
+  line.AddNumber(nSeconds);
+  line.Add(" s)\x1b[K");
+  if (s_bLineShows && std::strcmp(m_szLastLine, line.Get()) == 0) return;
+  std::strcpy(m_szLastLine, line.Get());
   // Set first: a signal that comes once the text is out must find it set.
-  s_bLineShows.store(true, std::memory_order_release);
-  std::fprintf(m_pStream, "\rquillon: %s\x1b[K", szLine);
-  std::fflush(m_pStream);
-  m_bDrawn = true;
+  s_bLineShows = true;
+  WriteOut(m_nFd, line.Get());
 }
 
-// Called with the mutex held.
+// Called while the run writes (Writing), so no tick draws meanwhile.
 void Progress::Erase() {
-  if (!m_bDrawn) return;
-  s_bLineShows.store(false, std::memory_order_release);
-  std::fputs(kErase, m_pStream);
+  if (!s_bLineShows) return;
+  s_bLineShows = false;
   std::fflush(m_pStream);
-  m_bDrawn = false;
+  WriteOut(m_nFd, kErase);
 }

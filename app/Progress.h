@@ -6,15 +6,14 @@
 
 #include "engine/RunObserver.h"
 
+#include <signal.h>
+#include <time.h>
+
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
-#include <mutex>
-#include <string>
-#include <thread>
 
 // The progress line appears only on a terminal and only once the run has
 // lasted a second, so that logs, pipes and quick runs see the same bytes as
@@ -24,9 +23,14 @@
 // libraries' reports (errors, warnings, xsl:message) go through it: the line
 // is erased before each and drawn again only after a report's last line has
 // ended.
+//
+// The line is drawn by a timer's signal on the run's own thread, not by a
+// thread of its own: the whole run keeps to one thread (see LargeStack.h), as
+// a second one makes the C library's allocator take locks from then on.
 class Progress : public quillon::RunObserver {
  public:
   // Shows the line when bLine, the phase times when bTiming, on pStream.
+  // Made and used on the thread that runs the libraries.
   Progress(std::FILE* pStream, bool bLine, bool bTiming);
   ~Progress() override;
   Progress(const Progress&) = delete;
@@ -43,35 +47,40 @@ class Progress : public quillon::RunObserver {
 
  private:
   using Clock = std::chrono::steady_clock;
+  class Writing;
 
+  bool StartTicking();
+  void StopTicking();
+  static void OnTick(int nSignal);
   static void Report(void* pProgress, const char* pszFormat, ...);
   void ReportOnCleanLine(const char* pszFormat, va_list args);
-  void Tick();
   void Draw();
   void Erase();
   void ReportPhaseEnd(Clock::time_point now);
 
   std::FILE* m_pStream;
+  int m_nFd;
   const bool m_bTiming;
   const Clock::time_point m_start = Clock::now();
 
+  // Read by the timer's handler, which may interrupt the run anywhere.
   std::atomic<int> m_nPhase{-1};
   std::atomic<std::uint64_t> m_nInputSize{0};
   std::atomic<std::uint64_t> m_nInputRead{0};
   std::atomic<std::uint64_t> m_nWritten{0};
+  std::atomic<bool> m_bWriting{false};     // the run writes to the stream: no drawing
+  std::atomic<bool> m_bReportOpen{false};  // a report's last line has not ended yet
 
-  // Only the run's thread touches these.
+  // Only the run touches these, outside the handler.
   int m_nTimedPhase = -1;
   Clock::time_point m_phaseStart = m_start;
-
-  std::mutex m_mutex;  // guards the stream and what follows
-  std::condition_variable m_wake;
-  bool m_bStopping = false;
-  bool m_bDrawn = false;
-  bool m_bReportOpen = false;  // a report's last line has not ended yet
+  bool m_bTicking = false;
   bool m_bReportsRouted = false;
-  std::string m_lastLine;
-  std::thread m_ticker;
+  timer_t m_timer{};
+  struct sigaction m_previousAction {};
+
+  // Only the handler touches this.
+  char m_szLastLine[160] = "";
 };
 
 // QUILLON_TIMING switched on in the environment (see SwitchedOn).

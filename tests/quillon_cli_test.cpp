@@ -1112,8 +1112,19 @@ TEST_F(QuillonTest, NoProgressLineWhenStandardErrorIsNoTerminal) {
 struct TerminalRun {
   bool bExitedZero = false;
   int nKilledBy = 0;  // the signal that ended the run, if one did
+  int nThreads = 0;   // the program's threads when the line first showed
   std::string out, err;
 };
+
+// The threads of a running process.
+int ThreadsOf(pid_t pid) {
+  std::error_code error;
+  int nThreads = 0;
+  for (fs::directory_iterator it("/proc/" + std::to_string(pid) + "/task", error), end;
+       !error && it != end; it.increment(error))
+    ++nThreads;
+  return nThreads;
+}
 
 // With nSignal, the run gets that signal as soon as the line shows.
 TerminalRun RunOnTerminal(const fs::path& work, const fs::path& folder, int nSignal = 0) {
@@ -1141,6 +1152,8 @@ TerminalRun RunOnTerminal(const fs::path& work, const fs::path& folder, int nSig
   bool bSignalled = false;
   while ((nRead = ::read(nMaster, buffer, sizeof buffer)) > 0 || (nRead < 0 && errno == EINTR)) {
     if (nRead > 0) run.err.append(buffer, static_cast<size_t>(nRead));
+    if (run.nThreads == 0 && run.err.find("quillon: parse input") != std::string::npos)
+      run.nThreads = ThreadsOf(pid);
     if (nSignal != 0 && !bSignalled && run.err.find("quillon: parse input") != std::string::npos)
       bSignalled = ::kill(pid, nSignal) == 0;
   }
@@ -1156,12 +1169,21 @@ TerminalRun RunOnTerminal(const fs::path& work, const fs::path& folder, int nSig
 
 const std::string kEraseLine = "\r\x1b[K";
 
+// The run's threads: its own, and in builds with AddressSanitizer the one
+// that gets the large stack (see LargeStack.h).
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int kRunThreads = 2;
+#else
+constexpr int kRunThreads = 1;
+#endif
+
 // On a terminal the line shows after a second, rewrites itself, and is
-// erased before the closing line.
+// erased before the closing line. It is drawn without a thread of its own.
 TEST_F(QuillonTest, ProgressLineOnATerminalIsErasedAtTheEnd) {
   Put("s.xsl", kCopyXsl);
   const TerminalRun run = RunOnTerminal(m_work, m_folder);
   EXPECT_TRUE(run.bExitedZero);
+  EXPECT_EQ(run.nThreads, kRunThreads);
   EXPECT_EQ(run.out, Succeeded("out.html"));
   // a pipe has no size to take a share of, so the line counts megabytes
   EXPECT_EQ(run.err.rfind("\rquillon: parse input: 0.0 MB (", 0), 0u) << run.err;
