@@ -45,6 +45,11 @@ void ChooseMimalloc() {
   static bool s_bChosen = false;
   if (s_bChosen) return;
   s_bChosen = true;
+  // Large trees are faulted in by 2 MB pages (the kernel's transparent huge
+  // pages, asked for by madvise) instead of 4 KB ones: on a 100 MB input the
+  // kernel's time faulting in and zeroing the trees halved. A default only:
+  // MIMALLOC_LARGE_OS_PAGES=0 in the environment still turns it off.
+  mi_option_set_default(mi_option_large_os_pages, 1);
   void* pProbe = mi_malloc(1);
   if (!pProbe) return;
   mi_free(pProbe);
