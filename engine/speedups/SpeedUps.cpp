@@ -28,6 +28,7 @@ const SpeedUpRow kSpeedUps[static_cast<std::size_t>(SpeedUp::kCount)] = {
     {SpeedUp::kPlainIds, "QUILLON_NO_PLAIN_IDS", false},
     {SpeedUp::kSort, "QUILLON_NO_SORT", false},
     {SpeedUp::kTranslate, "QUILLON_NO_TRANSLATE", false},
+    {SpeedUp::kNumberIndex, "QUILLON_NO_NUMBER_INDEX", false},
     {SpeedUp::kFilterPosition, "QUILLON_NO_FILTER_POSITION", true},
     {SpeedUp::kKeyTableAdd, "QUILLON_NO_KEY_TABLE_ADD", true},
     {SpeedUp::kUnionHash, "QUILLON_NO_UNION_HASH", true},
@@ -84,7 +85,7 @@ void ReplaceXPathFunction(xsltTransformContext* pContext, const char* pszName,
   xmlXPathRegisterFunc(pContext->xpathCtxt, pszXmlName, pfnFunction);
 }
 
-TransformSpeedUps::TransformSpeedUps(xsltTransformContext* pContext) {
+TransformSpeedUps::TransformSpeedUps(xsltTransformContext* pContext) : m_numbers(pContext) {
   UseFastKeyFunction(pContext);
   UseFirstKeyFunction(pContext);
   UseFastSort(pContext);

@@ -16,6 +16,7 @@
 
 #include "engine/speedups/FirstKey.h"
 #include "engine/speedups/IdTables.h"
+#include "engine/speedups/NumberIndex.h"
 
 #include <libxml/parser.h>
 #include <libxml/xpath.h>
@@ -34,6 +35,7 @@ enum class SpeedUp {
   kPlainIds,   // ID tables made without the dictionary, or grown by us
   kSort,       // xsl:sort lists sorted by our function
   kTranslate,  // translate() calls answered through the table
+  kNumberIndex,  // xsl:number level="any" counts answered from the index
   // Patches to the static program's libraries (patches/), which count in
   // the libraries; a program on other libraries does not have them.
   kFilterPosition,  // a literal position predicate stops the filter early
@@ -101,6 +103,7 @@ class TransformSpeedUps {
 
  private:
   PlainIdTables m_idTables;
+  NumberIndex m_numbers;
 };
 
 // Before a document of a run is freed.

@@ -1,0 +1,461 @@
+#include "engine/speedups/NumberIndex.h"
+
+#include "engine/speedups/SpeedUps.h"
+
+#include <libxml/xmlerror.h>
+#include <libxml/xpathInternals.h>
+#include <libxslt/pattern.h>
+#include <libxslt/xsltInternals.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <map>
+#include <new>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <unordered_map>
+#include <vector>
+
+namespace quillon {
+
+namespace {
+
+using Positions = std::vector<uint32_t>;  // ascending places in document order
+
+// --- Which instructions the index may answer -------------------------------
+
+// The functions that a predicate of a count or from pattern may call and
+// still depend on nothing but the node tested and its document. Anything
+// else (current(), key(), id(), document(), an extension function, a
+// function whose answer varies with the transformation's state) leaves the
+// instruction to libxslt. and, or, div and mod stand before a parenthesis
+// as operators.
+bool IsPureFunction(std::string_view name) {
+  static constexpr std::string_view kPure[] = {
+      "node", "text", "comment", "processing-instruction", "last", "position", "count",
+      "local-name", "namespace-uri", "name", "string", "concat", "starts-with", "contains",
+      "substring-before", "substring-after", "substring", "string-length", "normalize-space",
+      "translate", "boolean", "not", "true", "false", "lang", "number", "sum", "floor", "ceiling",
+      "round", "generate-id", "and", "or", "div", "mod"};
+  return std::find(std::begin(kPure), std::end(kPure), name) != std::end(kPure);
+}
+
+bool IsNameChar(unsigned char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+         c == '-' || c == '.' || c >= 0x80;
+}
+
+bool IsBlank(unsigned char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+// True when the pattern (absent: nullptr) refers to no variable and calls no
+// function but the pure ones. Literals are skipped whole, so their text
+// cannot pass for a call; text that is not a valid pattern only fails to be
+// pure, it never compiles that far.
+bool IsPurePattern(const xmlChar* pszPattern) {
+  if (pszPattern == nullptr) return true;
+  const std::string_view text(reinterpret_cast<const char*>(pszPattern));
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '\'' || c == '"') {
+      i = text.find(c, i + 1);
+      if (i == std::string_view::npos) return false;
+    } else if (c == '$') {
+      return false;
+    } else if (c == '(') {
+      size_t nEnd = i;
+      while (nEnd > 0 && IsBlank(text[nEnd - 1])) --nEnd;
+      size_t nStart = nEnd;
+      while (nStart > 0 && IsNameChar(text[nStart - 1])) --nStart;
+      // a prefix before the name (one colon, not an axis's two)
+      if (nStart > 0 && text[nStart - 1] == ':' && !(nStart > 1 && text[nStart - 2] == ':'))
+        return false;
+      if (nStart < nEnd && !IsPureFunction(text.substr(nStart, nEnd - nStart))) return false;
+    }
+  }
+  return true;
+}
+
+bool IsXsltElement(const xmlNode* pNode, const char* pszName) {
+  return pNode->type == XML_ELEMENT_NODE && pNode->ns != nullptr &&
+         xmlStrEqual(pNode->ns->href, XSLT_NAMESPACE) &&
+         xmlStrEqual(pNode->name, reinterpret_cast<const xmlChar*>(pszName));
+}
+
+bool IsIndexable(const xsltStylePreComp* pComp) {
+  const xsltNumberData& data = pComp->numdata;
+  return pComp->type == XSLT_FUNC_NUMBER && pComp->func == xsltNumber && data.value == nullptr &&
+         xmlStrEqual(data.level, reinterpret_cast<const xmlChar*>("any")) &&
+         IsPurePattern(data.count) && IsPurePattern(data.from);
+}
+
+// --- The walk -------------------------------------------------------------
+
+// Calls pfnVisit(node, place) for the document node and then every node in
+// document order that libxslt's walk back from a later node passes: it
+// skips DTD nodes and does not visit attributes. Returns false, having
+// stopped, at a node that walk would treat otherwise (entity references and
+// XInclude markers, whose children it would enter through their last child,
+// or anything else with children but an element).
+template <typename Visit>
+bool WalkDocument(xmlDoc* pDoc, Visit&& pfnVisit) {
+  uint32_t nPlace = 0;
+  pfnVisit(reinterpret_cast<xmlNode*>(pDoc), nPlace++);
+  xmlNode* pNode = pDoc->children;
+  while (pNode != nullptr) {
+    switch (pNode->type) {
+      case XML_ELEMENT_NODE:
+      case XML_TEXT_NODE:
+      case XML_CDATA_SECTION_NODE:
+      case XML_PI_NODE:
+      case XML_COMMENT_NODE:
+        pfnVisit(pNode, nPlace++);
+        break;
+      case XML_DTD_NODE:
+        break;
+      default:
+        return false;
+    }
+    if (pNode->type == XML_ELEMENT_NODE && pNode->children != nullptr) {
+      pNode = pNode->children;
+      continue;
+    }
+    if (pNode->type != XML_DTD_NODE && pNode->children != nullptr) return false;
+    while (pNode != nullptr && pNode->next == nullptr) {
+      pNode = pNode->parent;
+      if (pNode == reinterpret_cast<xmlNode*>(pDoc)) pNode = nullptr;
+    }
+    if (pNode != nullptr) pNode = pNode->next;
+  }
+  return true;
+}
+
+// libxslt's count when the instruction has no count pattern: nodes of the
+// current node's type and expanded-name, the namespaces compared by URI.
+bool SameExpandedName(const xmlNode* pNode, const xmlNode* pCurrent) {
+  if (pNode->type != pCurrent->type || !xmlStrEqual(pNode->name, pCurrent->name)) return false;
+  if (pNode->ns == pCurrent->ns) return true;
+  if (pNode->ns == nullptr || pCurrent->ns == nullptr) return false;
+  return xmlStrEqual(pNode->ns->href, pCurrent->ns->href);
+}
+
+std::string ExpandedName(const xmlNode* pElement) {
+  std::string name;
+  if (pElement->ns != nullptr) {
+    name += '{';
+    if (pElement->ns->href != nullptr) name += reinterpret_cast<const char*>(pElement->ns->href);
+    name += '}';
+  }
+  name += reinterpret_cast<const char*>(pElement->name);
+  return name;
+}
+
+// --- Pattern tests that report nothing --------------------------------------
+
+// While it lives, the reports of the transformation and of its XPath
+// context are counted instead of shown: a test of the index's walk may
+// reach nodes that libxslt's walk would not, and only libxslt's own walk may
+// then say anything. Afterwards the context's state and the XPath context's
+// last error are as they were if anything was reported.
+class QuietTests {
+ public:
+  explicit QuietTests(xsltTransformContext* pContext)
+      : m_pContext(pContext),
+        m_pXPath(pContext->xpathCtxt),
+        m_pfnError(pContext->error),
+        m_pErrorContext(pContext->errctx),
+        m_pfnXPathError(m_pXPath->error),
+        m_pXPathUserData(m_pXPath->userData),
+        m_state(pContext->state) {
+    std::memset(&m_lastError, 0, sizeof m_lastError);
+    xmlCopyError(&m_pXPath->lastError, &m_lastError);
+    pContext->error = &QuietTests::Count;
+    pContext->errctx = this;
+    m_pXPath->error = &QuietTests::CountStructured;
+    m_pXPath->userData = this;
+  }
+
+  ~QuietTests() {
+    m_pContext->error = m_pfnError;
+    m_pContext->errctx = m_pErrorContext;
+    m_pXPath->error = m_pfnXPathError;
+    m_pXPath->userData = m_pXPathUserData;
+    if (!Quiet()) {
+      m_pContext->state = m_state;
+      xmlResetError(&m_pXPath->lastError);
+      xmlCopyError(&m_lastError, &m_pXPath->lastError);
+    }
+    xmlResetError(&m_lastError);
+  }
+
+  QuietTests(const QuietTests&) = delete;
+  QuietTests& operator=(const QuietTests&) = delete;
+
+  // True while nothing was reported and the state did not change.
+  bool Quiet() const { return m_nReports == 0 && m_pContext->state == m_state; }
+
+ private:
+  static void Count(void* pQuiet, const char*, ...) { ++static_cast<QuietTests*>(pQuiet)->m_nReports; }
+  static void CountStructured(void* pQuiet, xmlError*) {
+    ++static_cast<QuietTests*>(pQuiet)->m_nReports;
+  }
+
+  xsltTransformContext* m_pContext;
+  xmlXPathContext* m_pXPath;
+  xmlGenericErrorFunc m_pfnError;
+  void* m_pErrorContext;
+  xmlStructuredErrorFunc m_pfnXPathError;
+  void* m_pXPathUserData;
+  xsltTransformState m_state;
+  xmlError m_lastError;
+  int m_nReports = 0;
+};
+
+// --- The tables -------------------------------------------------------------
+
+struct DocumentTable {
+  bool bUsable = false;
+  std::unordered_map<const xmlNode*, uint32_t> elementPlaces;
+  // places of the elements of one expanded-name, for instructions without
+  // a count pattern, made on first need
+  std::unordered_map<std::string, Positions> byName;
+};
+
+struct InstructionTable {
+  bool bUsable = false;
+  Positions counted;  // with a count pattern only
+  Positions fromPlaces;
+};
+
+bool HasPredicate(const xsltStylePreComp* pComp) {
+  const auto* pszCount = reinterpret_cast<const char*>(pComp->numdata.count);
+  const auto* pszFrom = reinterpret_cast<const char*>(pComp->numdata.from);
+  return (pszCount != nullptr && std::strchr(pszCount, '[') != nullptr) ||
+         (pszFrom != nullptr && std::strchr(pszFrom, '[') != nullptr);
+}
+
+bool InDocumentList(const xsltTransformContext* pContext, const xmlDoc* pDoc) {
+  for (const xsltDocument* pKnown = pContext->docList; pKnown != nullptr; pKnown = pKnown->next)
+    if (pKnown->doc == pDoc) return true;
+  return false;
+}
+
+void FormatCount(xsltTransformContext* pContext, xmlNode* pNode, xmlNode* pInstruction,
+                 xsltStylePreComp* pComp, const std::string& count) {
+  // What xsltNumber does around its call, with the count given as a value:
+  // libxslt turns number(<count>) into the same double that its own count
+  // would have been, and formats both alike.
+  pComp->numdata.doc = pInstruction->doc;
+  pComp->numdata.node = pInstruction;
+  xsltNumberData data = pComp->numdata;
+  data.value = reinterpret_cast<const xmlChar*>(count.c_str());
+  xmlXPathContext* pXPath = pContext->xpathCtxt;
+  xmlNs** ppOldNamespaces = pXPath->namespaces;
+  const int nOldNamespaces = pXPath->nsNr;
+  pXPath->namespaces = pComp->nsList;
+  pXPath->nsNr = pComp->nsNr;
+  xsltNumberFormat(pContext, &data, pNode);
+  pXPath->nsNr = nOldNamespaces;
+  pXPath->namespaces = ppOldNamespaces;
+}
+
+void AnyLevelNumber(xsltTransformContext* pContext, xmlNode* pNode, xmlNode* pInstruction,
+                    xsltElemPreComp* pComp);
+
+}  // namespace
+
+struct NumberIndex::Tables {
+  xsltTransformContext* pContext = nullptr;
+  std::vector<xsltStylePreComp*> taken;  // instructions whose function is ours
+  std::unordered_map<const xmlDoc*, DocumentTable> documents;
+  std::map<std::pair<const void*, const xmlDoc*>, InstructionTable> instructions;
+
+  void TakeAll(xsltStylesheet* pStyle);
+  void TakeIn(xmlDoc* pDoc);
+  DocumentTable* Document(xmlDoc* pDoc);
+  InstructionTable* Instruction(xsltStylePreComp* pComp, xmlDoc* pDoc);
+  const Positions& ByName(DocumentTable& table, xmlDoc* pDoc, const xmlNode* pCurrent);
+  bool Count(xmlNode* pNode, xsltStylePreComp* pComp, uint32_t& nCount);
+};
+
+namespace {
+
+NumberIndex::Tables* g_pActive = nullptr;
+
+// libxslt's count, from the tables when they can answer for the node.
+void AnyLevelNumber(xsltTransformContext* pContext, xmlNode* pNode, xmlNode* pInstruction,
+                    xsltElemPreComp* pElemComp) {
+  auto* pComp = reinterpret_cast<xsltStylePreComp*>(pElemComp);
+  if (g_pActive == nullptr || g_pActive->pContext != pContext || pNode == nullptr ||
+      pInstruction == nullptr || pComp == nullptr)
+    return xsltNumber(pContext, pNode, pInstruction, pElemComp);
+  std::string count;
+  try {
+    uint32_t nCount = 0;
+    if (!g_pActive->Count(pNode, pComp, nCount))
+      return xsltNumber(pContext, pNode, pInstruction, pElemComp);
+    count = std::to_string(nCount);
+  } catch (const std::bad_alloc&) {
+    return xsltNumber(pContext, pNode, pInstruction, pElemComp);
+  }
+  FormatCount(pContext, pNode, pInstruction, pComp, count);
+  CountSpeedUp(SpeedUp::kNumberIndex);
+}
+
+}  // namespace
+
+void NumberIndex::Tables::TakeAll(xsltStylesheet* pStyle) {
+  for (; pStyle != nullptr; pStyle = pStyle->next) {
+    TakeIn(pStyle->doc);
+    for (xsltDocument* pIncluded = pStyle->docList; pIncluded; pIncluded = pIncluded->next)
+      TakeIn(pIncluded->doc);
+    TakeAll(pStyle->imports);
+  }
+}
+
+void NumberIndex::Tables::TakeIn(xmlDoc* pDoc) {
+  xmlNode* pNode = pDoc != nullptr ? xmlDocGetRootElement(pDoc) : nullptr;
+  while (pNode != nullptr) {
+    if (IsXsltElement(pNode, "number") && pNode->psvi != nullptr) {
+      // libxslt runs an XSLT element through the function of its
+      // precomputed data.
+      auto* pComp = static_cast<xsltStylePreComp*>(pNode->psvi);
+      if (IsIndexable(pComp)) {
+        taken.push_back(pComp);
+        pComp->func = &AnyLevelNumber;
+      }
+    }
+    if (pNode->children != nullptr && pNode->type == XML_ELEMENT_NODE) {
+      pNode = pNode->children;
+      continue;
+    }
+    while (pNode != nullptr && pNode->next == nullptr) {
+      pNode = pNode->parent;
+      if (pNode != nullptr && pNode->type != XML_ELEMENT_NODE) pNode = nullptr;
+    }
+    if (pNode != nullptr) pNode = pNode->next;
+  }
+}
+
+// The table of a document that lives as long as the transformation and
+// that the walk can follow, or nullptr. A result tree fragment is freed
+// while the transformation runs and its address used again, so it is never
+// indexed.
+DocumentTable* NumberIndex::Tables::Document(xmlDoc* pDoc) {
+  auto found = documents.find(pDoc);
+  if (found != documents.end()) return found->second.bUsable ? &found->second : nullptr;
+  if (XSLT_IS_RES_TREE_FRAG(pDoc) || !InDocumentList(pContext, pDoc)) return nullptr;
+  DocumentTable& table = documents[pDoc];
+  table.bUsable = WalkDocument(pDoc, [&](const xmlNode* pNode, uint32_t nPlace) {
+    if (pNode->type == XML_ELEMENT_NODE) table.elementPlaces.emplace(pNode, nPlace);
+  });
+  if (!table.bUsable) table.elementPlaces.clear();
+  return table.bUsable ? &table : nullptr;
+}
+
+// The places where the instruction's count and from patterns match in the
+// document, or nullptr when testing them reported anything.
+InstructionTable* NumberIndex::Tables::Instruction(xsltStylePreComp* pComp, xmlDoc* pDoc) {
+  const auto key = std::make_pair(static_cast<const void*>(pComp), pDoc);
+  auto found = instructions.find(key);
+  if (found != instructions.end()) return found->second.bUsable ? &found->second : nullptr;
+  InstructionTable& table = instructions[key];
+  xsltCompMatch* pCount = pComp->numdata.countPat;
+  xsltCompMatch* pFrom = pComp->numdata.fromPat;
+  if (pCount == nullptr && pFrom == nullptr) {
+    table.bUsable = true;
+    return &table;
+  }
+  bool bQuiet = false;
+  {
+    const QuietTests quiet(pContext);
+    WalkDocument(pDoc, [&](xmlNode* pNode, uint32_t nPlace) {
+      if (!quiet.Quiet()) return;
+      if (pCount != nullptr && xsltTestCompMatchList(pContext, pNode, pCount) == 1)
+        table.counted.push_back(nPlace);
+      if (pFrom != nullptr && xsltTestCompMatchList(pContext, pNode, pFrom) == 1)
+        table.fromPlaces.push_back(nPlace);
+    });
+    // as libxslt does after each number: the patterns' cached lists of
+    // siblings are not kept
+    if (pCount != nullptr) xsltCompMatchClearCache(pContext, pCount);
+    if (pFrom != nullptr) xsltCompMatchClearCache(pContext, pFrom);
+    bQuiet = quiet.Quiet();
+  }
+  if (!bQuiet) {
+    table.counted = Positions();
+    table.fromPlaces = Positions();
+    return nullptr;
+  }
+  table.bUsable = true;
+  return &table;
+}
+
+const Positions& NumberIndex::Tables::ByName(DocumentTable& table, xmlDoc* pDoc,
+                                             const xmlNode* pCurrent) {
+  const std::string name = ExpandedName(pCurrent);
+  auto found = table.byName.find(name);
+  if (found != table.byName.end()) return found->second;
+  Positions places;
+  WalkDocument(pDoc, [&](const xmlNode* pNode, uint32_t nPlace) {
+    if (SameExpandedName(pNode, pCurrent)) places.push_back(nPlace);
+  });
+  return table.byName.emplace(name, std::move(places)).first->second;
+}
+
+// libxslt walks back from the node over every node before it in document
+// order, counting those that match the count pattern, and stops after the
+// first that matches the from pattern: the matches between the last from
+// match at or before the node and the node, both included.
+bool NumberIndex::Tables::Count(xmlNode* pNode, xsltStylePreComp* pComp, uint32_t& nCount) {
+  if (pNode->type != XML_ELEMENT_NODE || pNode->doc == nullptr) return false;
+  xmlDoc* pDoc = pNode->doc;
+  // A predicate's absolute paths, and some of its axes at the top of the
+  // tree, start from the XPath context's document, not the node's: the
+  // table holds for the node's own only.
+  if (HasPredicate(pComp) && pContext->xpathCtxt->doc != pDoc) return false;
+  DocumentTable* pTable = Document(pDoc);
+  if (pTable == nullptr) return false;
+  const auto place = pTable->elementPlaces.find(pNode);
+  if (place == pTable->elementPlaces.end()) return false;
+  const uint32_t nPlace = place->second;
+  InstructionTable* pInstruction = Instruction(pComp, pDoc);
+  if (pInstruction == nullptr) return false;
+  const Positions& counted = pComp->numdata.countPat != nullptr ? pInstruction->counted
+                                                                : ByName(*pTable, pDoc, pNode);
+  const Positions& froms = pInstruction->fromPlaces;
+  uint32_t nFirst = 0;
+  const auto afterFrom = std::upper_bound(froms.begin(), froms.end(), nPlace);
+  if (afterFrom != froms.begin()) nFirst = *(afterFrom - 1);
+  nCount = static_cast<uint32_t>(std::upper_bound(counted.begin(), counted.end(), nPlace) -
+                                 std::lower_bound(counted.begin(), counted.end(), nFirst));
+  return true;
+}
+
+NumberIndex::NumberIndex(xsltTransformContext* pContext) {
+  static const bool bEnabled = SpeedUpEnabled(SpeedUp::kNumberIndex);
+  if (!bEnabled || pContext == nullptr || pContext->style == nullptr ||
+      pContext->xpathCtxt == nullptr || g_pActive != nullptr)
+    return;
+  try {
+    m_pTables = std::make_unique<Tables>();
+    m_pTables->pContext = pContext;
+    m_pTables->TakeAll(pContext->style);
+  } catch (const std::bad_alloc&) {
+    // what was taken is given back below; libxslt numbers them all
+    if (m_pTables)
+      for (xsltStylePreComp* pComp : m_pTables->taken) pComp->func = xsltNumber;
+    m_pTables.reset();
+    return;
+  }
+  g_pActive = m_pTables.get();
+}
+
+NumberIndex::~NumberIndex() {
+  if (!m_pTables) return;
+  for (xsltStylePreComp* pComp : m_pTables->taken) pComp->func = xsltNumber;
+  g_pActive = nullptr;
+}
+
+}  // namespace quillon

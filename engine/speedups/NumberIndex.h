@@ -1,0 +1,39 @@
+// xsl:number level="any" for one transformation: libxslt's answer, counted
+// from an index built once per instruction and document instead of a walk
+// back over every preceding node of the document for every number.
+#ifndef QUILLON_ENGINE_SPEEDUPS_NUMBERINDEX_H
+#define QUILLON_ENGINE_SPEEDUPS_NUMBERINDEX_H
+
+#include <libxslt/transform.h>
+
+#include <memory>
+
+namespace quillon {
+
+// While it lives, every xsl:number level="any" of the context's stylesheet
+// (its imports and included files too) without a value attribute, whose
+// count and from patterns cannot depend on anything but the node they test,
+// is answered from the index, unless QUILLON_NO_NUMBER_INDEX=1 is set in the
+// environment (read once per process). The index covers the nodes of the
+// input document and of the documents that document() loaded, which do not
+// change while the transformation runs; any other node, or a pattern whose
+// test reported anything while the index was built, goes to libxslt's own
+// xsl:number. The number itself is always formatted by libxslt.
+// The context must outlive it; it gives the instructions back to libxslt
+// when it ends.
+class NumberIndex {
+ public:
+  explicit NumberIndex(xsltTransformContext* pContext);
+  ~NumberIndex();
+  NumberIndex(const NumberIndex&) = delete;
+  NumberIndex& operator=(const NumberIndex&) = delete;
+
+  struct Tables;
+
+ private:
+  std::unique_ptr<Tables> m_pTables;
+};
+
+}  // namespace quillon
+
+#endif  // QUILLON_ENGINE_SPEEDUPS_NUMBERINDEX_H
