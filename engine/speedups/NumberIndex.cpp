@@ -372,9 +372,10 @@ InstructionTable* NumberIndex::Tables::Instruction(xsltStylePreComp* pComp, xmlD
     const QuietTests quiet(pContext);
     WalkDocument(pDoc, [&](xmlNode* pNode, uint32_t nPlace) {
       if (!quiet.Quiet()) return;
-      if (pCount != nullptr && xsltTestCompMatchList(pContext, pNode, pCount) == 1)
+      // libxslt takes any answer but 0 as a match, its -1 for a failed test too
+      if (pCount != nullptr && xsltTestCompMatchList(pContext, pNode, pCount) != 0)
         table.counted.push_back(nPlace);
-      if (pFrom != nullptr && xsltTestCompMatchList(pContext, pNode, pFrom) == 1)
+      if (pFrom != nullptr && xsltTestCompMatchList(pContext, pNode, pFrom) != 0)
         table.fromPlaces.push_back(nPlace);
     });
     // as libxslt does after each number: the patterns' cached lists of
