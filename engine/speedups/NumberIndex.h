@@ -28,6 +28,8 @@ class NumberIndex {
   NumberIndex(const NumberIndex&) = delete;
   NumberIndex& operator=(const NumberIndex&) = delete;
 
+  // The index and the instructions it answers (NumberIndex.cpp); public
+  // only so that the instructions' function there can reach it.
   struct Tables;
 
  private:
