@@ -42,6 +42,7 @@ enum class SpeedUp {
   kKeyTableAdd,     // key tables filled without a quadratic merge
   kUnionHash,       // node-set unions merged through a hash of the nodes
   kAvtCache,        // attribute value templates compiled once
+  kPrecedingIndex,  // preceding::name steps answered from lists by name
   kCount
 };
 
