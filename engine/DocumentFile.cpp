@@ -1,5 +1,6 @@
 #include "engine/DocumentFile.h"
 
+#include "engine/LibraryMemory.h"
 #include "engine/LocalFiles.h"
 
 #include <fcntl.h>
@@ -53,8 +54,11 @@ XmlPtr<xmlDoc> ReadDocumentFile(xmlParserCtxt* pParser, const char* pszPath, int
     return nullptr;
   }
   struct stat status {};
-  if (pObserver && ::fstat(source.nFd, &status) == 0 && S_ISREG(status.st_mode))
-    pObserver->OnInputSize(static_cast<std::uint64_t>(status.st_size));
+  if (::fstat(source.nFd, &status) == 0 && S_ISREG(status.st_mode)) {
+    const auto nSize = static_cast<std::uint64_t>(status.st_size);
+    PrepareForDocument(nSize);
+    if (pObserver) pObserver->OnInputSize(nSize);
+  }
   const std::string base = BaseUriOf(pszPath);
   XmlPtr<xmlDoc> pDoc(
       xmlCtxtReadIO(pParser, ReadSource, nullptr, &source, base.c_str(), nullptr, nOptions));

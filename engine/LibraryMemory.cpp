@@ -45,11 +45,6 @@ void ChooseMimalloc() {
   static bool s_bChosen = false;
   if (s_bChosen) return;
   s_bChosen = true;
-  // Large trees are faulted in by 2 MB pages (the kernel's transparent huge
-  // pages, asked for by madvise) instead of 4 KB ones: on a 100 MB input the
-  // kernel's time faulting in and zeroing the trees halved. A default only:
-  // MIMALLOC_LARGE_OS_PAGES=0 in the environment still turns it off.
-  mi_option_set_default(mi_option_large_os_pages, 1);
   void* pProbe = mi_malloc(1);
   if (!pProbe) return;
   mi_free(pProbe);
@@ -88,6 +83,20 @@ void UnwatchLibraryMemory() {
   xmlMemSetup(s_previous.pfnFree, s_previous.pfnMalloc, s_previous.pfnRealloc,
               s_previous.pfnStrdup);
   s_bWatching = false;
+}
+
+void PrepareForDocument(unsigned long long nBytes) {
+#ifdef QUILLON_LIBRARY_MIMALLOC
+  // A tree takes some twenty times its text; from this size on, its memory
+  // is hundreds of megabytes, and 4 KB faults cost a large share of the run
+  // (on a 100 MB input, half of the kernel's time went away with 2 MB pages).
+  constexpr unsigned long long kLargeDocumentBytes = 16ull << 20;
+  if (nBytes < kLargeDocumentBytes || std::getenv("MIMALLOC_LARGE_OS_PAGES") != nullptr) return;
+  // mimalloc asks for the option at every allocation from the system.
+  mi_option_set(mi_option_large_os_pages, 1);
+#else
+  (void)nBytes;
+#endif
 }
 
 unsigned long FailedLibraryAllocations() { return s_nFailed.load(std::memory_order_relaxed); }

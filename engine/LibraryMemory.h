@@ -19,6 +19,14 @@ void UnwatchLibraryMemory();
 // Allocations by the libraries that have failed since the process started.
 unsigned long FailedLibraryAllocations();
 
+// Tells the libraries' allocator that a document of nBytes is about to be
+// read. In the static program, from a large one on, the memory that follows
+// comes in 2 MB pages (the kernel's transparent huge pages): its trees are
+// then faulted in and zeroed by the kernel in a fraction of the steps. Small
+// runs keep 4 KB pages, whose memory a 2 MB page would only make larger.
+// Elsewhere, and when MIMALLOC_LARGE_OS_PAGES is set, it does nothing.
+void PrepareForDocument(unsigned long long nBytes);
+
 // Counts among them one of quillon's own, in a hook that the libraries
 // call: no exception may cross their C code, and the run must fail all the
 // same.
