@@ -6,11 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <fstream>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -21,12 +22,20 @@ std::string ReadSource(const std::string& relative) {
   return text.str();
 }
 
-// Every QUILLON_NO_ name in text; the man page writes them after "\%".
+// Every QUILLON_NO_<NAME> in text; the man page writes them after "\%",
+// and QUILLON_NO_ alone (the family) is no switch.
 std::set<std::string> SwitchesIn(const std::string& text) {
-  static const std::regex kSwitch("QUILLON_NO_[A-Z_]*[A-Z]");
+  constexpr std::string_view kPrefix = "QUILLON_NO_";
   std::set<std::string> names;
-  for (std::sregex_iterator it(text.begin(), text.end(), kSwitch), end; it != end; ++it)
-    names.insert(it->str());
+  for (std::size_t nAt = text.find(kPrefix); nAt != std::string::npos;
+       nAt = text.find(kPrefix, nAt + 1)) {
+    std::size_t nEnd = nAt + kPrefix.size();
+    while (nEnd < text.size() && (std::isupper(static_cast<unsigned char>(text[nEnd])) ||
+                                  text[nEnd] == '_'))
+      ++nEnd;
+    while (text[nEnd - 1] == '_') --nEnd;
+    if (nEnd > nAt + kPrefix.size()) names.insert(text.substr(nAt, nEnd - nAt));
+  }
   return names;
 }
 
