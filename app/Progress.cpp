@@ -114,7 +114,6 @@ void PrintPhaseTime(std::FILE* pStream, const char* pszPhase, Clock::time_point 
   std::fflush(pStream);
 }
 
-
 }  // namespace
 
 bool TimingRequested() { return quillon::SwitchedOn("QUILLON_TIMING"); }
@@ -172,23 +171,16 @@ bool Progress::StartTicking() {
   itimerspec timing{};
   timing.it_value.tv_sec = kQuietSeconds;
   timing.it_interval.tv_nsec = kRedrawNanoseconds;
-  if (::sigaction(TickSignal(), &action, &m_previousAction) != 0) {
-    s_pTicking = nullptr;
-    return false;
+  const bool bHandled = ::sigaction(TickSignal(), &action, &m_previousAction) == 0;
+  const bool bCreated = bHandled && ::timer_create(CLOCK_MONOTONIC, &event, &m_timer) == 0;
+  if (bCreated && ::timer_settime(m_timer, 0, &timing, nullptr) == 0) {
+    m_bTicking = true;
+    return true;
   }
-  if (::timer_create(CLOCK_MONOTONIC, &event, &m_timer) != 0) {
-    ::sigaction(TickSignal(), &m_previousAction, nullptr);
-    s_pTicking = nullptr;
-    return false;
-  }
-  if (::timer_settime(m_timer, 0, &timing, nullptr) != 0) {
-    ::timer_delete(m_timer);
-    ::sigaction(TickSignal(), &m_previousAction, nullptr);
-    s_pTicking = nullptr;
-    return false;
-  }
-  m_bTicking = true;
-  return true;
+  if (bCreated) ::timer_delete(m_timer);
+  if (bHandled) ::sigaction(TickSignal(), &m_previousAction, nullptr);
+  s_pTicking = nullptr;
+  return false;
 }
 
 void Progress::StopTicking() {
