@@ -1,6 +1,7 @@
 #include "engine/Messages.h"
 
 #include "engine/LocalFiles.h"
+#include "engine/StylesheetElements.h"
 #include "engine/XmlPtr.h"
 
 #include <libxml/xmlIO.h>
@@ -230,46 +231,17 @@ void TransformWatch::RunTerminatingMessage(xsltTransformContext* pContext, xmlNo
   }
 }
 
-namespace {
-
-// Walks the elements of one document of the stylesheet.
-bool WatchTerminatingMessagesIn(xsltStylesheet* pStyle, xmlDoc* pDoc,
-                                xsltTransformFunction pfnRun) {
-  xmlNode* pNode = pDoc ? xmlDocGetRootElement(pDoc) : nullptr;
-  while (pNode) {
-    if (IsTerminatingMessage(pNode)) {
-      xsltElemPreComp* pComp = xsltNewElemPreComp(pStyle, pNode, pfnRun);
-      if (!pComp) return false;
-      // libxslt runs an XSLT element through the function of its
-      // precomputed data when it has one; it leaves xsl:message without.
-      pNode->psvi = pComp;
-    }
-    if (pNode->children && pNode->type == XML_ELEMENT_NODE) {
-      pNode = pNode->children;
-      continue;
-    }
-    while (pNode && !pNode->next) {
-      pNode = pNode->parent;
-      if (pNode && pNode->type != XML_ELEMENT_NODE) pNode = nullptr;
-    }
-    if (pNode) pNode = pNode->next;
-  }
-  return true;
-}
-
-}  // namespace
-
 bool WatchTerminatingMessages(xsltStylesheet* pStyle) {
-  for (; pStyle; pStyle = pStyle->next) {
-    if (!WatchTerminatingMessagesIn(pStyle, pStyle->doc, &TransformWatch::RunTerminatingMessage))
-      return false;
-    for (xsltDocument* pIncluded = pStyle->docList; pIncluded; pIncluded = pIncluded->next)
-      if (!WatchTerminatingMessagesIn(pStyle, pIncluded->doc,
-                                      &TransformWatch::RunTerminatingMessage))
-        return false;
-    if (!WatchTerminatingMessages(pStyle->imports)) return false;
-  }
-  return true;
+  return ForEachStylesheetElement(pStyle, [](xsltStylesheet* pOwner, xmlNode* pNode) {
+    if (!IsTerminatingMessage(pNode)) return true;
+    xsltElemPreComp* pComp =
+        xsltNewElemPreComp(pOwner, pNode, &TransformWatch::RunTerminatingMessage);
+    if (!pComp) return false;
+    // libxslt runs an XSLT element through the function of its precomputed
+    // data when it has one; it leaves xsl:message without.
+    pNode->psvi = pComp;
+    return true;
+  });
 }
 
 LibxsltReportCounter::LibxsltReportCounter()

@@ -1,5 +1,6 @@
 #include "engine/speedups/NumberIndex.h"
 
+#include "engine/StylesheetElements.h"
 #include "engine/speedups/SpeedUps.h"
 
 #include <libxml/xmlerror.h>
@@ -272,7 +273,6 @@ struct NumberIndex::Tables {
   std::map<std::pair<const void*, const xmlDoc*>, InstructionTable> instructions;
 
   void TakeAll(xsltStylesheet* pStyle);
-  void TakeIn(xmlDoc* pDoc);
   DocumentTable* Document(xmlDoc* pDoc);
   InstructionTable* Instruction(xsltStylePreComp* pComp, xmlDoc* pDoc);
   const Positions& ByName(DocumentTable& table, xmlDoc* pDoc, const xmlNode* pCurrent);
@@ -306,36 +306,17 @@ void AnyLevelNumber(xsltTransformContext* pContext, xmlNode* pNode, xmlNode* pIn
 }  // namespace
 
 void NumberIndex::Tables::TakeAll(xsltStylesheet* pStyle) {
-  for (; pStyle != nullptr; pStyle = pStyle->next) {
-    TakeIn(pStyle->doc);
-    for (xsltDocument* pIncluded = pStyle->docList; pIncluded; pIncluded = pIncluded->next)
-      TakeIn(pIncluded->doc);
-    TakeAll(pStyle->imports);
-  }
-}
-
-void NumberIndex::Tables::TakeIn(xmlDoc* pDoc) {
-  xmlNode* pNode = pDoc != nullptr ? xmlDocGetRootElement(pDoc) : nullptr;
-  while (pNode != nullptr) {
-    if (IsXsltElement(pNode, "number") && pNode->psvi != nullptr) {
-      // libxslt runs an XSLT element through the function of its
-      // precomputed data.
-      auto* pComp = static_cast<xsltStylePreComp*>(pNode->psvi);
-      if (IsIndexable(pComp)) {
-        taken.push_back(pComp);
-        pComp->func = &AnyLevelNumber;
-      }
+  ForEachStylesheetElement(pStyle, [this](xsltStylesheet*, xmlNode* pNode) {
+    if (!IsXsltElement(pNode, "number") || pNode->psvi == nullptr) return true;
+    // libxslt runs an XSLT element through the function of its precomputed
+    // data.
+    auto* pComp = static_cast<xsltStylePreComp*>(pNode->psvi);
+    if (IsIndexable(pComp)) {
+      taken.push_back(pComp);
+      pComp->func = &AnyLevelNumber;
     }
-    if (pNode->children != nullptr && pNode->type == XML_ELEMENT_NODE) {
-      pNode = pNode->children;
-      continue;
-    }
-    while (pNode != nullptr && pNode->next == nullptr) {
-      pNode = pNode->parent;
-      if (pNode != nullptr && pNode->type != XML_ELEMENT_NODE) pNode = nullptr;
-    }
-    if (pNode != nullptr) pNode = pNode->next;
-  }
+    return true;
+  });
 }
 
 // The table of a document that lives as long as the transformation and
