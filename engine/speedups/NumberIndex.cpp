@@ -2,6 +2,7 @@
 
 #include "engine/StylesheetElements.h"
 #include "engine/speedups/SpeedUps.h"
+#include "engine/speedups/XPathCalls.h"
 
 #include <libxml/xmlerror.h>
 #include <libxml/xpathInternals.h>
@@ -33,49 +34,19 @@ using Positions = std::vector<uint32_t>;  // ascending places in document order
 // function whose answer varies with the transformation's state) leaves the
 // instruction to libxslt. and, or, div and mod stand before a parenthesis
 // as operators.
-bool IsPureFunction(std::string_view name) {
-  static constexpr std::string_view kPure[] = {
-      "node", "text", "comment", "processing-instruction", "last", "position", "count",
-      "local-name", "namespace-uri", "name", "string", "concat", "starts-with", "contains",
-      "substring-before", "substring-after", "substring", "string-length", "normalize-space",
-      "translate", "boolean", "not", "true", "false", "lang", "number", "sum", "floor", "ceiling",
-      "round", "generate-id", "and", "or", "div", "mod"};
-  return std::find(std::begin(kPure), std::end(kPure), name) != std::end(kPure);
-}
-
-bool IsNameChar(unsigned char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
-         c == '-' || c == '.' || c >= 0x80;
-}
-
-bool IsBlank(unsigned char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+constexpr std::string_view kPureFunctions[] = {
+    "node", "text", "comment", "processing-instruction", "last", "position", "count",
+    "local-name", "namespace-uri", "name", "string", "concat", "starts-with", "contains",
+    "substring-before", "substring-after", "substring", "string-length", "normalize-space",
+    "translate", "boolean", "not", "true", "false", "lang", "number", "sum", "floor", "ceiling",
+    "round", "generate-id", "and", "or", "div", "mod"};
 
 // True when the pattern (absent: nullptr) refers to no variable and calls no
-// function but the pure ones. Literals are skipped whole, so their text
-// cannot pass for a call; text that is not a valid pattern only fails to be
-// pure, it never compiles that far.
+// function but the pure ones; text that is not a valid pattern only fails to
+// be pure, it never compiles that far.
 bool IsPurePattern(const xmlChar* pszPattern) {
-  if (pszPattern == nullptr) return true;
-  const std::string_view text(reinterpret_cast<const char*>(pszPattern));
-  for (size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (c == '\'' || c == '"') {
-      i = text.find(c, i + 1);
-      if (i == std::string_view::npos) return false;
-    } else if (c == '$') {
-      return false;
-    } else if (c == '(') {
-      size_t nEnd = i;
-      while (nEnd > 0 && IsBlank(text[nEnd - 1])) --nEnd;
-      size_t nStart = nEnd;
-      while (nStart > 0 && IsNameChar(text[nStart - 1])) --nStart;
-      // a prefix before the name (one colon, not an axis's two)
-      if (nStart > 0 && text[nStart - 1] == ':' && !(nStart > 1 && text[nStart - 2] == ':'))
-        return false;
-      if (nStart < nEnd && !IsPureFunction(text.substr(nStart, nEnd - nStart))) return false;
-    }
-  }
-  return true;
+  return pszPattern == nullptr || CallsOnly(reinterpret_cast<const char*>(pszPattern),
+                                            kPureFunctions, Variables::kRefused);
 }
 
 bool IsXsltElement(const xmlNode* pNode, const char* pszName) {

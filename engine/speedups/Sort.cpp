@@ -1,6 +1,7 @@
 #include "engine/speedups/Sort.h"
 
 #include "engine/speedups/SpeedUps.h"
+#include "engine/speedups/XPathCalls.h"
 #include "engine/LibraryMemory.h"
 
 #include <libxml/xpathInternals.h>
@@ -12,6 +13,7 @@
 #include <memory>
 #include <new>
 #include <numeric>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -33,7 +35,7 @@ namespace {
 // their reports could come in another order; an extension function may do
 // anything. What is left reads the tree, and reports (XPath's own errors)
 // in words that do not depend on the node.
-constexpr const char* kOrderFreeFunctions[] = {
+constexpr std::string_view kOrderFreeFunctions[] = {
     // node tests
     "node", "text", "comment", "processing-instruction",
     // XPath 1.0, less position() and last()
@@ -43,51 +45,6 @@ constexpr const char* kOrderFreeFunctions[] = {
     "floor", "ceiling", "round",
     // XSLT 1.0, those that only read
     "current", "unparsed-entity-uri"};
-
-bool IsNameChar(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
-         c == '-' || c == '.' || c == ':' || static_cast<unsigned char>(c) >= 0x80;
-}
-
-// True when every name called in the expression is one of the functions
-// above. Literals are skipped; an operator name before a parenthesis
-// ("and (") counts as a call, which only sends the sort to libxslt.
-bool CallsOnlyOrderFreeFunctions(const char* pszExpr) {
-  const char* p = pszExpr;
-  while (*p) {
-    if (*p == '"' || *p == '\'') {
-      const char* pEnd = std::strchr(p + 1, *p);
-      if (!pEnd) return false;
-      p = pEnd + 1;
-    } else if (*p == '$') {
-      for (++p; IsNameChar(*p); ++p) {
-      }
-    } else if (IsNameChar(*p) && !(*p >= '0' && *p <= '9') && *p != '.' && *p != '-') {
-      const char* pStart = p;
-      while (IsNameChar(*p)) ++p;
-      // "axis::" is no call; the name ends before it
-      const char* pNameEnd = p;
-      const char* pAxis = std::strstr(pStart, "::");
-      if (pAxis && pAxis < pNameEnd) {
-        p = pAxis + 2;
-        continue;
-      }
-      const char* q = p;
-      while (*q == ' ' || *q == '\t' || *q == '\r' || *q == '\n') ++q;
-      if (*q != '(') continue;
-      const std::size_t nLen = static_cast<std::size_t>(pNameEnd - pStart);
-      const bool bKnown = std::any_of(std::begin(kOrderFreeFunctions),
-                                      std::end(kOrderFreeFunctions), [&](const char* pszName) {
-                                        return std::strlen(pszName) == nLen &&
-                                               std::strncmp(pszName, pStart, nLen) == 0;
-                                      });
-      if (!bKnown) return false;
-    } else {
-      ++p;
-    }
-  }
-  return true;
-}
 
 // One xsl:sort's compiled form, or null.
 xsltStylePreComp* SortComp(xmlNode* pSort) {
@@ -105,7 +62,8 @@ bool CanSort(xmlNode** ppSorts, int nSorts) {
         (pComp->order == nullptr && pComp->has_order))
       return false;
     if (pComp->has_lang || pComp->locale != nullptr) return false;
-    if (i > 0 && !CallsOnlyOrderFreeFunctions(reinterpret_cast<const char*>(pComp->select)))
+    if (i > 0 && !CallsOnly(reinterpret_cast<const char*>(pComp->select), kOrderFreeFunctions,
+                             Variables::kAllowed))
       return false;
   }
   return true;
