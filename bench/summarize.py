@@ -10,7 +10,9 @@ workload); the first, xsltproc, is the one ratios are to. NAME JSONS come in
 pairs: a workload's name and its comma-separated hyperfine exports. A run
 belongs to the program whose path its command starts with. A program with a
 NAME.p<i>.once file beside its report (a run too slow to repeat) was timed
-by that report's one run.
+by that report's one run. With --keep, the workloads of the results.md
+already there that this run did not time keep their rows, in their places
+(a run of some workloads only: BENCH_ONLY).
 """
 import argparse
 import json
@@ -40,6 +42,30 @@ def timed_once(path):
     return wall, cpu
 
 
+def kept_rows(path, names):
+    """The workloads of an earlier results.md, in its order, each with the
+    rows of the programs named now: its stats, measured against a
+    baseline whose median, CPU time and peak are those of the ratios' 1.00x."""
+    kept = []
+    try:
+        with open(path) as f:
+            lines = f.read().splitlines()
+    except FileNotFoundError:
+        return kept
+    row = re.compile(r"^\| (\S+) \| ([^|]+) \| (\d+) \| ([\d.]+) s \| ([\d.]+)x \| ([\d.]+)x "
+                     r"\| ([\d.]+) MB \| ([\d.]+)x \|$")
+    for line in lines:
+        m = row.match(line)
+        if not m or m.group(2).strip() not in names:
+            continue
+        name, who = m.group(1), m.group(2).strip()
+        if not kept or kept[-1][0] != name:
+            kept.append((name, {}))
+        kept[-1][1][who] = {"runs": int(m.group(3)), "median": float(m.group(4)),
+                            "cpu": float(m.group(6)), "peak": float(m.group(7))}
+    return kept
+
+
 def version(cmd):
     try:
         out = subprocess.run(cmd, capture_output=True, text=True, timeout=10)
@@ -53,6 +79,7 @@ def main():
     ap.add_argument("--program", action="append", required=True)
     ap.add_argument("--scratch", required=True)
     ap.add_argument("--results", required=True)
+    ap.add_argument("--keep", action="store_true")
     ap.add_argument("pairs", nargs="+")
     args = ap.parse_args()
     programs = [tuple(p.split("=", 1)) for p in args.program]  # (label, path)
@@ -92,6 +119,13 @@ def main():
                 "peak": peak_kb(os.path.join(args.scratch, report)) / 1024,
             }
         workloads.append((name, stats))
+
+    if args.keep:
+        timed = dict(workloads)
+        merged = []
+        for name, stats in kept_rows(os.path.join(args.results, "results.md"), names):
+            merged.append((name, timed.pop(name, stats)))
+        workloads = merged + [(name, stats) for name, stats in workloads if name in timed]
 
     with open(os.path.join(args.scratch, "results.dat"), "w") as f:
         # one row per workload: the medians, then the peaks, xsltproc first

@@ -14,7 +14,8 @@
 # BENCH_QUICK=1 (only the small cases: the tiny page, 1 MB catalogs, 10,000
 # records and rows, XSLTMark; three runs each; under two minutes),
 # BENCH_ONLY (names of the workloads to run, e.g. "table-1m sort-1m"; all
-# when empty), CATALOG_MB (catalog sizes in MB, default "10 100"),
+# when empty; the table and the chart keep the other workloads' rows from
+# the last results.md), CATALOG_MB (catalog sizes in MB, default "10 100"),
 # BOOK_MB (default 3), MANUAL_MB (sizes of the DocBook manual with numbered
 # objects and footnotes, default "3 6 12"), XSLTMARK (libxslt's XSLTMark folder, default the one
 # `make static` unpacks; its cases are left out when absent).
@@ -183,8 +184,11 @@ for p in "${programs[@]}"; do
   c=${p#*|}
   program_args+=(--program "${p%%|*}=${c%% *}")
 done
+# A run of some workloads keeps the rows of the others from the last table.
+keep=()
+[ -z "$only" ] || keep=(--keep)
 python3 "$root/bench/summarize.py" "${program_args[@]}" --scratch "$scratch" \
-  --results "$results" "${summary_args[@]}"
+  --results "$results" "${keep[@]}" "${summary_args[@]}"
 gnuplot -e "datafile='$scratch/results.dat'; outfile='$results/results.png'; programs=${#programs[@]}" \
   "$root/bench/results.gp"
 cat "$results/results.md"

@@ -19,6 +19,7 @@ extern unsigned long quillon_key_table_add_runs __attribute__((weak));
 extern unsigned long quillon_union_hash_runs __attribute__((weak));
 extern unsigned long quillon_avt_cache_runs __attribute__((weak));
 extern unsigned long quillon_preceding_index_runs __attribute__((weak));
+extern unsigned long quillon_descendant_index_runs __attribute__((weak));
 }
 
 namespace quillon {
@@ -35,6 +36,7 @@ const SpeedUpRow kSpeedUps[static_cast<std::size_t>(SpeedUp::kCount)] = {
     {SpeedUp::kUnionHash, "QUILLON_NO_UNION_HASH", true},
     {SpeedUp::kAvtCache, "QUILLON_NO_AVT_CACHE", true},
     {SpeedUp::kPrecedingIndex, "QUILLON_NO_PRECEDING_INDEX", true},
+    {SpeedUp::kDescendantIndex, "QUILLON_NO_DESCENDANT_INDEX", true},
 };
 
 namespace {
@@ -51,6 +53,7 @@ const unsigned long* RunsOf(SpeedUp speedUp) {
     case SpeedUp::kUnionHash: return &quillon_union_hash_runs;
     case SpeedUp::kAvtCache: return &quillon_avt_cache_runs;
     case SpeedUp::kPrecedingIndex: return &quillon_preceding_index_runs;
+    case SpeedUp::kDescendantIndex: return &quillon_descendant_index_runs;
     default: return &s_anOwnRuns[static_cast<std::size_t>(speedUp)];
   }
 }

@@ -43,6 +43,7 @@ enum class SpeedUp {
   kUnionHash,       // node-set unions merged through a hash of the nodes
   kAvtCache,        // attribute value templates compiled once
   kPrecedingIndex,  // preceding::name steps answered from lists by name
+  kDescendantIndex, // descendant::name (and //name) steps answered from them
   kCount
 };
 
