@@ -20,6 +20,7 @@ extern unsigned long quillon_union_hash_runs __attribute__((weak));
 extern unsigned long quillon_avt_cache_runs __attribute__((weak));
 extern unsigned long quillon_preceding_index_runs __attribute__((weak));
 extern unsigned long quillon_descendant_index_runs __attribute__((weak));
+extern unsigned long quillon_predicate_cache_runs __attribute__((weak));
 }
 
 namespace quillon {
@@ -37,6 +38,7 @@ const SpeedUpRow kSpeedUps[static_cast<std::size_t>(SpeedUp::kCount)] = {
     {SpeedUp::kAvtCache, "QUILLON_NO_AVT_CACHE", true},
     {SpeedUp::kPrecedingIndex, "QUILLON_NO_PRECEDING_INDEX", true},
     {SpeedUp::kDescendantIndex, "QUILLON_NO_DESCENDANT_INDEX", true},
+    {SpeedUp::kPredicateCache, "QUILLON_NO_PREDICATE_CACHE", true},
 };
 
 namespace {
@@ -54,6 +56,7 @@ const unsigned long* RunsOf(SpeedUp speedUp) {
     case SpeedUp::kAvtCache: return &quillon_avt_cache_runs;
     case SpeedUp::kPrecedingIndex: return &quillon_preceding_index_runs;
     case SpeedUp::kDescendantIndex: return &quillon_descendant_index_runs;
+    case SpeedUp::kPredicateCache: return &quillon_predicate_cache_runs;
     default: return &s_anOwnRuns[static_cast<std::size_t>(speedUp)];
   }
 }

@@ -44,6 +44,7 @@ enum class SpeedUp {
   kAvtCache,        // attribute value templates compiled once
   kPrecedingIndex,  // preceding::name steps answered from lists by name
   kDescendantIndex, // descendant::name (and //name) steps answered from them
+  kPredicateCache,  // their predicates' answers kept per element
   kCount
 };
 
