@@ -44,8 +44,8 @@ def timed_once(path):
 
 def kept_rows(path, names):
     """The workloads of an earlier results.md, in its order, each with the
-    rows of the programs named now: its stats, measured against a
-    baseline whose median, CPU time and peak are those of the ratios' 1.00x."""
+    rows of the programs named now: their figures for the chart (the CPU
+    time as its ratio) and the row itself, which the table repeats."""
     kept = []
     try:
         with open(path) as f:
@@ -62,7 +62,8 @@ def kept_rows(path, names):
         if not kept or kept[-1][0] != name:
             kept.append((name, {}))
         kept[-1][1][who] = {"runs": int(m.group(3)), "median": float(m.group(4)),
-                            "cpu": float(m.group(6)), "peak": float(m.group(7))}
+                            "cpu": float(m.group(6)), "peak": float(m.group(7)),
+                            "line": line}
     return kept
 
 
@@ -166,6 +167,9 @@ def main():
             if n not in stats:
                 continue
             s = stats[n]
+            if "line" in s:  # kept as it was, not recomputed from its rounded figures
+                lines.append(s["line"])
+                continue
             lines.append("| %s | %s | %d | %.4f s | %.2fx | %.2fx | %.1f MB | %.2fx |" % (
                 name, n, s["runs"], s["median"], s["median"] / base["median"],
                 s["cpu"] / base["cpu"], s["peak"], s["peak"] / base["peak"]))
