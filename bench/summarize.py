@@ -67,6 +67,18 @@ def kept_rows(path, names):
     return kept
 
 
+def earlier_machines(path):
+    """The machine lines of an earlier results.md, one that names no rows
+    marked as the machine of the other rows."""
+    try:
+        with open(path) as f:
+            found = [line.rstrip("\n") for line in f if line.startswith("Machine: ")]
+    except FileNotFoundError:
+        return []
+    return [line if line.endswith(")") else
+            line.rstrip(".") + " (the other rows)" for line in found]
+
+
 def version(cmd):
     try:
         out = subprocess.run(cmd, capture_output=True, text=True, timeout=10)
@@ -121,7 +133,9 @@ def main():
             }
         workloads.append((name, stats))
 
+    kept_machines, timed_names = [], [name for name, _ in workloads]
     if args.keep:
+        kept_machines = earlier_machines(os.path.join(args.results, "results.md"))
         timed = dict(workloads)
         merged = []
         for name, stats in kept_rows(os.path.join(args.results, "results.md"), names):
@@ -184,6 +198,11 @@ def main():
            version(["xsltproc", "--version"]), version(["hyperfine", "--version"]).split()[-1]),
         "",
     ]
+    if kept_machines:
+        # rows of several runs: the machine of each, the newest first
+        lines[-2] = "%s (%s)" % (lines[-2][:-1], ", ".join(timed_names))
+        for line in kept_machines:
+            lines += [line, ""]
     with open(os.path.join(args.results, "results.md"), "w") as f:
         f.write("\n".join(lines))
 
