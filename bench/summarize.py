@@ -42,16 +42,21 @@ def timed_once(path):
     return wall, cpu
 
 
-def kept_rows(path, names):
-    """The workloads of an earlier results.md, in its order, each with the
-    rows of the programs named now: their figures for the chart (the CPU
-    time as its ratio) and the row itself, which the table repeats."""
-    kept = []
+def earlier_lines(path):
+    """The lines of an earlier results.md, none if there is none."""
     try:
         with open(path) as f:
-            lines = f.read().splitlines()
+            return f.read().splitlines()
     except FileNotFoundError:
-        return kept
+        return []
+
+
+def kept_rows(lines, names):
+    """The workloads of an earlier results.md's lines, in its order, each
+    with the rows of the programs named now: their figures for the chart
+    (the CPU time as its ratio) and the row itself, which the table
+    repeats."""
+    kept = []
     row = re.compile(r"^\| (\S+) \| ([^|]+) \| (\d+) \| ([\d.]+) s \| ([\d.]+)x \| ([\d.]+)x "
                      r"\| ([\d.]+) MB \| ([\d.]+)x \|$")
     for line in lines:
@@ -67,16 +72,11 @@ def kept_rows(path, names):
     return kept
 
 
-def earlier_machines(path):
-    """The machine lines of an earlier results.md, one that names no rows
-    marked as the machine of the other rows."""
-    try:
-        with open(path) as f:
-            found = [line.rstrip("\n") for line in f if line.startswith("Machine: ")]
-    except FileNotFoundError:
-        return []
-    return [line if line.endswith(")") else
-            line.rstrip(".") + " (the other rows)" for line in found]
+def earlier_machines(lines):
+    """The machine lines of an earlier results.md's lines, one that names no
+    rows marked as the machine of the other rows."""
+    return [line if line.endswith(")") else line.rstrip(".") + " (the other rows)"
+            for line in lines if line.startswith("Machine: ")]
 
 
 def version(cmd):
@@ -135,10 +135,11 @@ def main():
 
     kept_machines, timed_names = [], [name for name, _ in workloads]
     if args.keep:
-        kept_machines = earlier_machines(os.path.join(args.results, "results.md"))
+        earlier = earlier_lines(os.path.join(args.results, "results.md"))
+        kept_machines = earlier_machines(earlier)
         timed = dict(workloads)
         merged = []
-        for name, stats in kept_rows(os.path.join(args.results, "results.md"), names):
+        for name, stats in kept_rows(earlier, names):
             merged.append((name, timed.pop(name, stats)))
         workloads = merged + [(name, stats) for name, stats in workloads if name in timed]
 
