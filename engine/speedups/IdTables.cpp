@@ -1,5 +1,6 @@
 #include "engine/speedups/IdTables.h"
 
+#include "engine/speedups/HashTables.h"
 #include "engine/speedups/SpeedUps.h"
 
 #include <libxml/SAX2.h>
@@ -42,26 +43,14 @@ void ForgetTable(const void* pTable) {
     s_pRebuiltTables->erase(static_cast<const xmlHashTable*>(pTable));
 }
 
-void MoveId(void* pPayload, void* pTarget, const xmlChar* pszValue) {
-  // A failed add is noticed below through the count.
-  xmlHashAddEntry(static_cast<xmlHashTable*>(pTarget), pszValue, pPayload);
-}
-
 // Moves the document's IDs into a table with about two buckets per ID. The
-// count is odd because libxml2 takes the hash modulo the count, and its hash
-// spreads poorly over the low bits that a power of two would keep. The entries
-// are the same xmlID records, so every lookup and removal finds what it did
-// before. Without memory the old table stays.
+// entries are the same xmlID records, so every lookup and removal finds what
+// it did before. Without memory the old table stays.
 void RebuildIdTable(xmlDoc* pDoc, int nIds) {
   xmlHashTable* pOld = static_cast<xmlHashTable*>(pDoc->ids);
   const int nBuckets = (2 * nIds) | 1;
-  xmlHashTable* pNew = xmlHashCreate(nBuckets);
+  xmlHashTable* pNew = CopyIntoLargerTable(pOld, nBuckets);
   if (pNew == nullptr) return;
-  xmlHashScan(pOld, MoveId, pNew);
-  if (xmlHashSize(pNew) != nIds) {
-    xmlHashFree(pNew, nullptr);
-    return;
-  }
   try {
     if (!s_pRebuiltTables) s_pRebuiltTables = new std::unordered_map<const xmlHashTable*, int>;
     (*s_pRebuiltTables)[pNew] = nBuckets;

@@ -1,6 +1,7 @@
 #include "engine/speedups/SpeedUps.h"
 
 #include "engine/Environment.h"
+#include "engine/speedups/GeneratedIds.h"
 #include "engine/speedups/KeyIndex.h"
 #include "engine/speedups/Sort.h"
 #include "engine/speedups/Translate.h"
@@ -32,6 +33,7 @@ const SpeedUpRow kSpeedUps[static_cast<std::size_t>(SpeedUp::kCount)] = {
     {SpeedUp::kSort, "QUILLON_NO_SORT", false},
     {SpeedUp::kTranslate, "QUILLON_NO_TRANSLATE", false},
     {SpeedUp::kNumberIndex, "QUILLON_NO_NUMBER_INDEX", false},
+    {SpeedUp::kGeneratedIds, "QUILLON_NO_GENERATED_IDS", false},
     {SpeedUp::kFilterPosition, "QUILLON_NO_FILTER_POSITION", true},
     {SpeedUp::kKeyTableAdd, "QUILLON_NO_KEY_TABLE_ADD", true},
     {SpeedUp::kUnionHash, "QUILLON_NO_UNION_HASH", true},
@@ -99,6 +101,7 @@ TransformSpeedUps::TransformSpeedUps(xsltTransformContext* pContext) : m_numbers
   UseFirstKeyFunction(pContext);
   UseFastSort(pContext);
   UseFastTranslate(pContext);
+  UseGeneratedIdTables(pContext);
 }
 
 }  // namespace quillon

@@ -36,6 +36,7 @@ enum class SpeedUp {
   kSort,       // xsl:sort lists sorted by our function
   kTranslate,  // translate() calls answered through the table
   kNumberIndex,  // xsl:number level="any" counts answered from the index
+  kGeneratedIds, // generate-id() calls whose tables are kept short
   // Patches to the static program's libraries (patches/), which count in
   // the libraries; a program on other libraries does not have them.
   kFilterPosition,  // a literal position predicate stops the filter early

@@ -1,0 +1,125 @@
+#include "engine/speedups/GeneratedIds.h"
+
+#include "engine/speedups/HashTables.h"
+#include "engine/speedups/SpeedUps.h"
+
+#include <libxml/hash.h>
+#include <libxml/tree.h>
+#include <libxml/xpathInternals.h>
+#include <libxslt/extensions.h>
+#include <libxslt/functions.h>
+
+#include <cstdio>
+#include <new>
+#include <unordered_map>
+
+namespace quillon {
+
+namespace {
+
+// libxslt's tables stop at 4096 buckets, where a chain grows by one entry
+// per 4096 ids: past this many a table is ours to grow.
+constexpr int kTakeOverAt = 1 << 14;
+
+// A table is rebuilt once it holds this many entries a bucket, with a bucket
+// per entry: the count has quadrupled by the next rebuild, so the work stays
+// linear in the ids.
+constexpr int kMaxLoad = 4;
+
+// The table is looked at once per so many calls: a call adds at most one
+// entry, and the look costs about as much as the call.
+constexpr unsigned kCallsBetweenLooks = 256;
+
+// How libxslt keys its tables (functions.c, xsltGenIdBuildKey): the address
+// as printed by "%p". A key of another form finds no table, and the call is
+// left as it was.
+struct AddressKey {
+  explicit AddressKey(const void* p) { std::snprintf(sz, sizeof sz, "%p", p); }
+  const xmlChar* Get() const { return reinterpret_cast<const xmlChar*>(sz); }
+  char sz[32];
+};
+
+// The document whose table the call will use, as libxslt's function finds
+// it; for a node set, that of its first node, which is the one used unless
+// the set spans documents (and then only the wrong table is looked at).
+const xmlDoc* DocumentOf(const xmlXPathParserContext* ctxt, int nargs) {
+  const xmlNode* pNode = nullptr;
+  if (nargs == 0) {
+    pNode = ctxt->context->node;
+  } else if (nargs == 1 && ctxt->value && ctxt->value->type == XPATH_NODESET &&
+             ctxt->value->nodesetval && ctxt->value->nodesetval->nodeNr > 0) {
+    pNode = ctxt->value->nodesetval->nodeTab[0];
+  }
+  if (pNode == nullptr) return nullptr;
+  if (pNode->type == XML_NAMESPACE_DECL)  // its parent element, in `next`
+    pNode = reinterpret_cast<const xmlNode*>(reinterpret_cast<const xmlNs*>(pNode)->next);
+  if (pNode == nullptr) return nullptr;
+  if (pNode->type == XML_DOCUMENT_NODE || pNode->type == XML_HTML_DOCUMENT_NODE)
+    return reinterpret_cast<const xmlDoc*>(pNode);
+  return pNode->doc;
+}
+
+void FreeTable(void* pTable, const xmlChar*) {
+  xmlHashFree(static_cast<xmlHashTable*>(pTable), nullptr);
+}
+
+// The entries that the tables we rebuilt held then; every other table is
+// libxslt's. A table that libxslt frees (with its document, or a result tree
+// fragment put by for use again) and makes anew at the same address holds
+// fewer entries than noted, and counts as libxslt's again.
+using RebuiltTables = std::unordered_map<const xmlHashTable*, int>;
+
+// Puts a table with a bucket per entry in the place of pOld, which libxslt
+// frees as it would free its own. Without memory the old table stays.
+void Rebuild(xsltTransformContext* pContext, const AddressKey& docKey, xmlHashTable* pOld,
+             int nEntries, RebuiltTables& rebuilt) {
+  xmlHashTable* pNew = CopyIntoLargerTable(pOld, nEntries);
+  if (pNew == nullptr) return;
+  try {
+    rebuilt[pNew] = nEntries;
+  } catch (const std::bad_alloc&) {
+    // Called from libxml2's C code, which no exception may cross.
+    xmlHashFree(pNew, nullptr);
+    return;
+  }
+  if (xmlHashUpdateEntry(pContext->generatedIds, docKey.Get(), pNew, FreeTable) != 0) {
+    rebuilt.erase(pNew);
+    xmlHashFree(pNew, nullptr);
+    return;
+  }
+  rebuilt.erase(pOld);
+}
+
+void KeepChainsShort(xsltTransformContext* pContext, const xmlDoc* pDoc) {
+  if (pContext->generatedIds == nullptr) return;
+  const AddressKey docKey(pDoc);
+  auto* pTable = static_cast<xmlHashTable*>(xmlHashLookup(pContext->generatedIds, docKey.Get()));
+  if (pTable == nullptr) return;
+  const int nEntries = xmlHashSize(pTable);
+  if (nEntries < kTakeOverAt) return;
+  thread_local RebuiltTables rebuilt;
+  const auto it = rebuilt.find(pTable);
+  if (it != rebuilt.end() && nEntries >= it->second && nEntries < kMaxLoad * it->second) return;
+  Rebuild(pContext, docKey, pTable, nEntries, rebuilt);
+}
+
+// (The parameters carry the names that libxml2's argument macros expect.)
+void GenerateIdFunction(xmlXPathParserContext* ctxt, int nargs) {
+  thread_local unsigned nCalls = 0;
+  if (++nCalls % kCallsBetweenLooks == 0) {
+    xsltTransformContext* pContext = xsltXPathGetTransformContext(ctxt);
+    const xmlDoc* pDoc = DocumentOf(ctxt, nargs);
+    if (pContext && pDoc) KeepChainsShort(pContext, pDoc);
+  }
+  CountSpeedUp(SpeedUp::kGeneratedIds);
+  xsltGenerateIdFunction(ctxt, nargs);
+}
+
+}  // namespace
+
+void UseGeneratedIdTables(xsltTransformContext* pContext) {
+  static const bool bEnabled = SpeedUpEnabled(SpeedUp::kGeneratedIds);
+  if (bEnabled) ReplaceXPathFunction(pContext, "generate-id", GenerateIdFunction);
+}
+
+}  // namespace quillon

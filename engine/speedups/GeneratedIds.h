@@ -1,0 +1,28 @@
+// generate-id() for one transformation: libxslt's own function, with its
+// tables of numbered nodes kept large enough to find a node in a few steps.
+//
+// libxslt numbers the nodes that generate-id() meets in one hash table per
+// document, keyed by the node's address, and libxml2 2.9 stops growing a
+// table that libxslt made at 4096 buckets. A DocBook manual asks for the ids
+// of hundreds of thousands of nodes, so every call walked a chain of a
+// hundred entries or more: the transformation grew with the square of the
+// document. Every so many calls the table of the node's document is looked
+// at, and once it holds four entries a bucket its entries move into a table
+// with a bucket for each. The entries are the same keys and numbers, and
+// libxslt's function still finds, numbers and frees them, so the ids are the
+// same.
+#ifndef QUILLON_ENGINE_SPEEDUPS_GENERATEDIDS_H
+#define QUILLON_ENGINE_SPEEDUPS_GENERATEDIDS_H
+
+#include <libxslt/transform.h>
+
+namespace quillon {
+
+// Puts our generate-id() in place of libxslt's in the context's XPath
+// function table, unless QUILLON_NO_GENERATED_IDS=1 is set in the
+// environment (read once per process).
+void UseGeneratedIdTables(xsltTransformContext* pContext);
+
+}  // namespace quillon
+
+#endif  // QUILLON_ENGINE_SPEEDUPS_GENERATEDIDS_H
