@@ -22,6 +22,7 @@ extern unsigned long quillon_avt_cache_runs __attribute__((weak));
 extern unsigned long quillon_preceding_index_runs __attribute__((weak));
 extern unsigned long quillon_descendant_index_runs __attribute__((weak));
 extern unsigned long quillon_predicate_cache_runs __attribute__((weak));
+extern unsigned long quillon_plain_nodesets_runs __attribute__((weak));
 }
 
 namespace quillon {
@@ -41,6 +42,7 @@ const SpeedUpRow kSpeedUps[static_cast<std::size_t>(SpeedUp::kCount)] = {
     {SpeedUp::kPrecedingIndex, "QUILLON_NO_PRECEDING_INDEX", true},
     {SpeedUp::kDescendantIndex, "QUILLON_NO_DESCENDANT_INDEX", true},
     {SpeedUp::kPredicateCache, "QUILLON_NO_PREDICATE_CACHE", true},
+    {SpeedUp::kPlainNodesets, "QUILLON_NO_PLAIN_NODESETS", true},
 };
 
 namespace {
@@ -59,6 +61,7 @@ const unsigned long* RunsOf(SpeedUp speedUp) {
     case SpeedUp::kPrecedingIndex: return &quillon_preceding_index_runs;
     case SpeedUp::kDescendantIndex: return &quillon_descendant_index_runs;
     case SpeedUp::kPredicateCache: return &quillon_predicate_cache_runs;
+    case SpeedUp::kPlainNodesets: return &quillon_plain_nodesets_runs;
     default: return &s_anOwnRuns[static_cast<std::size_t>(speedUp)];
   }
 }

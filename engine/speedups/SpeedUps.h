@@ -46,6 +46,7 @@ enum class SpeedUp {
   kPrecedingIndex,  // preceding::name steps answered from lists by name
   kDescendantIndex, // descendant::name (and //name) steps answered from them
   kPredicateCache,  // their predicates' answers kept per element
+  kPlainNodesets,   // node sets freed and copied without reading their nodes
   kCount
 };
 
