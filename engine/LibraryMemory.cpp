@@ -88,9 +88,11 @@ void UnwatchLibraryMemory() {
 void PrepareForDocument(unsigned long long nBytes) {
 #ifdef QUILLON_LIBRARY_MIMALLOC
   // A tree takes some twenty times its text; from this size on, its memory
-  // is hundreds of megabytes, and 4 KB faults cost a large share of the run
-  // (on a 100 MB input, half of the kernel's time went away with 2 MB pages).
-  constexpr unsigned long long kLargeDocumentBytes = 16ull << 20;
+  // is a hundred megabytes or more, and 4 KB pages cost the kernel's faults
+  // and the processor's page-table walks (on a 100 MB input, half of the
+  // kernel's time went away with 2 MB pages; the 6 MB DocBook manual ran 6%
+  // faster), for a few megabytes of peak memory at most.
+  constexpr unsigned long long kLargeDocumentBytes = 4ull << 20;
   if (nBytes < kLargeDocumentBytes || std::getenv("MIMALLOC_LARGE_OS_PAGES") != nullptr) return;
   // mimalloc asks for the option at every allocation from the system.
   mi_option_set(mi_option_large_os_pages, 1);
