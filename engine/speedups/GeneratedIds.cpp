@@ -17,6 +17,8 @@ namespace quillon {
 
 namespace {
 
+#ifdef QUILLON_HAVE_GENERATED_ID_TABLES
+
 // libxslt's tables stop at 4096 buckets, where a chain grows by one entry
 // per 4096 ids: past this many a table is ours to grow.
 constexpr int kTakeOverAt = 1 << 14;
@@ -103,14 +105,18 @@ void KeepChainsShort(xsltTransformContext* pContext, const xmlDoc* pDoc) {
   Rebuild(pContext, docKey, pTable, nEntries, rebuilt);
 }
 
+#endif  // QUILLON_HAVE_GENERATED_ID_TABLES
+
 // (The parameters carry the names that libxml2's argument macros expect.)
 void GenerateIdFunction(xmlXPathParserContext* ctxt, int nargs) {
+#ifdef QUILLON_HAVE_GENERATED_ID_TABLES
   thread_local unsigned nCalls = 0;
   if (++nCalls % kCallsBetweenLooks == 0) {
     xsltTransformContext* pContext = xsltXPathGetTransformContext(ctxt);
     const xmlDoc* pDoc = DocumentOf(ctxt, nargs);
     if (pContext && pDoc) KeepChainsShort(pContext, pDoc);
   }
+#endif
   CountSpeedUp(SpeedUp::kGeneratedIds);
   xsltGenerateIdFunction(ctxt, nargs);
 }

@@ -10,7 +10,9 @@
 // at, and once it holds four entries a bucket its entries move into a table
 // with a bucket for each. The entries are the same keys and numbers, and
 // libxslt's function still finds, numbers and frees them, so the ids are the
-// same.
+// same. (The tables came with Debian's libxslt 1.1.35-1+deb12u4; built on an
+// earlier one, whose generate-id() keeps none, the function only passes each
+// call on.)
 #ifndef QUILLON_ENGINE_SPEEDUPS_GENERATEDIDS_H
 #define QUILLON_ENGINE_SPEEDUPS_GENERATEDIDS_H
 
