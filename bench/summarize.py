@@ -72,11 +72,25 @@ def kept_rows(lines, names):
     return kept
 
 
-def earlier_machines(lines):
+def earlier_machines(lines, timed):
     """The machine lines of an earlier results.md's lines, one that names no
-    rows marked as the machine of the other rows."""
-    return [line if line.endswith(")") else line.rstrip(".") + " (the other rows)"
-            for line in lines if line.startswith("Machine: ")]
+    rows marked as the machine of the other rows. The workloads timed again
+    (timed) leave the lines that named them; a line left without any goes."""
+    kept = []
+    for line in lines:
+        if not line.startswith("Machine: "):
+            continue
+        if not line.endswith(")"):
+            kept.append(line.rstrip(".") + " (the other rows)")
+            continue
+        head, rows = line[:-1].rsplit(" (", 1)
+        if rows == "the other rows":
+            kept.append(line)
+            continue
+        left = [row for row in rows.split(", ") if row not in timed]
+        if left:
+            kept.append("%s (%s)" % (head, ", ".join(left)))
+    return kept
 
 
 def version(cmd):
@@ -136,7 +150,7 @@ def main():
     kept_machines, timed_names = [], [name for name, _ in workloads]
     if args.keep:
         earlier = earlier_lines(os.path.join(args.results, "results.md"))
-        kept_machines = earlier_machines(earlier)
+        kept_machines = earlier_machines(earlier, timed_names)
         timed = dict(workloads)
         merged = []
         for name, stats in kept_rows(earlier, names):
