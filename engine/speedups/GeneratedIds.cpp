@@ -77,19 +77,17 @@ void Rebuild(xsltTransformContext* pContext, const AddressKey& docKey, xmlHashTa
              int nEntries, RebuiltTables& rebuilt) {
   xmlHashTable* pNew = CopyIntoLargerTable(pOld, nEntries);
   if (pNew == nullptr) return;
-  try {
-    rebuilt[pNew] = nEntries;
-  } catch (const std::bad_alloc&) {
-    // Called from libxml2's C code, which no exception may cross.
-    xmlHashFree(pNew, nullptr);
-    return;
-  }
   if (xmlHashUpdateEntry(pContext->generatedIds, docKey.Get(), pNew, FreeTable) != 0) {
-    rebuilt.erase(pNew);
     xmlHashFree(pNew, nullptr);
     return;
   }
   rebuilt.erase(pOld);
+  try {
+    rebuilt[pNew] = nEntries;
+  } catch (const std::bad_alloc&) {
+    // Called from libxml2's C code, which no exception may cross. Not noted,
+    // the table is only rebuilt again at the next look.
+  }
 }
 
 void KeepChainsShort(xsltTransformContext* pContext, const xmlDoc* pDoc) {
