@@ -1,6 +1,8 @@
 #include "engine/speedups/KeyIndex.h"
 
 #include "engine/speedups/FirstKey.h"
+#include "engine/speedups/NamedSteps.h"
+#include "engine/speedups/NodeSets.h"
 #include "engine/speedups/SpeedUps.h"
 #include "engine/LibraryMemory.h"
 #include "engine/XmlPtr.h"
@@ -12,7 +14,6 @@
 #include <libxslt/keys.h>
 
 #include <algorithm>
-#include <cstring>
 #include <new>
 #include <unordered_set>
 #include <vector>
@@ -72,20 +73,6 @@ const xmlNodeSet* Lookup(xsltTransformContext* pTransform, xsltDocument* pDocume
   const xmlNodeSet* pFound = xsltGetKey(pTransform, name.pszLocal.get(), name.pszUri, pszValue);
   pTransform->document = pPrevious;
   return pFound;
-}
-
-// A node-set that owns a copy of nodes; null when out of memory.
-xmlNodeSet* NewNodeSet(xmlNode* const* ppNodes, int nCount) {
-  xmlNodeSet* pSet = xmlXPathNodeSetCreate(nullptr);
-  if (pSet == nullptr || nCount == 0) return pSet;
-  pSet->nodeTab = static_cast<xmlNode**>(xmlMalloc(sizeof(xmlNode*) * nCount));
-  if (pSet->nodeTab == nullptr) {
-    xmlXPathFreeNodeSet(pSet);
-    return nullptr;
-  }
-  std::memcpy(pSet->nodeTab, ppNodes, sizeof(xmlNode*) * nCount);
-  pSet->nodeMax = pSet->nodeNr = nCount;
-  return pSet;
 }
 
 // Keeps only the first node of the node-set on top of the stack, as the
@@ -183,9 +170,10 @@ bool MarkedFirstOnly(xmlXPathParserContext* pParser, int nArgs) {
          pTop->stringval != nullptr && xmlStrEqual(pTop->stringval, BAD_CAST kFirstKeyMarker);
 }
 
-// key() in the context's function table: the marked calls first-only, the
-// others through the index when it is on, through libxslt's key() when not.
+// key() in the context's function table: the named steps' calls from their
+// lists, the first-key calls first-only, the others through the index when it is on, through libxslt's key() when not.
 void KeyCall(xmlXPathParserContext* pParser, int nArgs) {
+  if (AnswerNamedStep(pParser, nArgs)) return;
   if (MarkedFirstOnly(pParser, nArgs)) {
     xmlXPathFreeObject(valuePop(pParser));
     CountSpeedUp(SpeedUp::kFirstKey);
@@ -203,7 +191,7 @@ void UseFastKeyFunction(xsltTransformContext* pContext) {
   if (KeyIndexEnabled()) ReplaceXPathFunction(pContext, "key", KeyCall);
 }
 
-void UseFirstKeyCalls(xsltTransformContext* pContext) {
+void UseMarkedKeyCalls(xsltTransformContext* pContext) {
   ReplaceXPathFunction(pContext, "key", KeyCall);
 }
 

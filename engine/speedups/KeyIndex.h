@@ -15,12 +15,14 @@ namespace quillon {
 void UseFastKeyFunction(xsltTransformContext* pContext);
 
 // Puts our key() in place of libxslt's so that the calls that the
-// first-key rewrite made (see FirstKey.h) are answered: a node-set holding
-// only the first node of what key() returns, in the order it returns them,
-// the set the predicate [1] leaves on a function's result. The rest of the
-// group is never copied. Every other call is answered as before, by our
-// lookup when the key index is on and by libxslt's key() otherwise.
-void UseFirstKeyCalls(xsltTransformContext* pContext);
+// stylesheet's rewrites made (see StylesheetRewrite.h) are answered. A
+// first-key call (FirstKey.h) gets a node-set holding only the first node of
+// what key() returns, in the order it returns them, the set the predicate [1]
+// leaves on a function's result; the rest of the group is never copied. A
+// named step's call (NamedSteps.h) gets the step's nodes. Every other call
+// is answered as before, by our lookup when the key index is on and by
+// libxslt's key() otherwise.
+void UseMarkedKeyCalls(xsltTransformContext* pContext);
 
 }  // namespace quillon
 

@@ -1,6 +1,7 @@
 #include "engine/speedups/NumberIndex.h"
 
 #include "engine/StylesheetElements.h"
+#include "engine/speedups/DocumentIndex.h"
 #include "engine/speedups/SpeedUps.h"
 #include "engine/speedups/XPathCalls.h"
 
@@ -23,8 +24,6 @@
 namespace quillon {
 
 namespace {
-
-using Positions = std::vector<uint32_t>;  // ascending places in document order
 
 // --- Which instructions the index may answer -------------------------------
 
@@ -60,67 +59,6 @@ bool IsIndexable(const xsltStylePreComp* pComp) {
   return pComp->type == XSLT_FUNC_NUMBER && pComp->func == xsltNumber && data.value == nullptr &&
          xmlStrEqual(data.level, reinterpret_cast<const xmlChar*>("any")) &&
          IsPurePattern(data.count) && IsPurePattern(data.from);
-}
-
-// --- The walk -------------------------------------------------------------
-
-// Calls pfnVisit(node, place) for the document node and then every node in
-// document order that libxslt's walk back from a later node passes: it
-// skips DTD nodes and does not visit attributes. Returns false, having
-// stopped, at a node that walk would treat otherwise (entity references and
-// XInclude markers, whose children it would enter through their last child,
-// or anything else with children but an element).
-template <typename Visit>
-bool WalkDocument(xmlDoc* pDoc, Visit&& pfnVisit) {
-  uint32_t nPlace = 0;
-  pfnVisit(reinterpret_cast<xmlNode*>(pDoc), nPlace++);
-  xmlNode* pNode = pDoc->children;
-  while (pNode != nullptr) {
-    switch (pNode->type) {
-      case XML_ELEMENT_NODE:
-      case XML_TEXT_NODE:
-      case XML_CDATA_SECTION_NODE:
-      case XML_PI_NODE:
-      case XML_COMMENT_NODE:
-        pfnVisit(pNode, nPlace++);
-        break;
-      case XML_DTD_NODE:
-        break;
-      default:
-        return false;
-    }
-    if (pNode->type == XML_ELEMENT_NODE && pNode->children != nullptr) {
-      pNode = pNode->children;
-      continue;
-    }
-    if (pNode->type != XML_DTD_NODE && pNode->children != nullptr) return false;
-    while (pNode != nullptr && pNode->next == nullptr) {
-      pNode = pNode->parent;
-      if (pNode == reinterpret_cast<xmlNode*>(pDoc)) pNode = nullptr;
-    }
-    if (pNode != nullptr) pNode = pNode->next;
-  }
-  return true;
-}
-
-// libxslt's count when the instruction has no count pattern: nodes of the
-// current node's type and expanded-name, the namespaces compared by URI.
-bool SameExpandedName(const xmlNode* pNode, const xmlNode* pCurrent) {
-  if (pNode->type != pCurrent->type || !xmlStrEqual(pNode->name, pCurrent->name)) return false;
-  if (pNode->ns == pCurrent->ns) return true;
-  if (pNode->ns == nullptr || pCurrent->ns == nullptr) return false;
-  return xmlStrEqual(pNode->ns->href, pCurrent->ns->href);
-}
-
-std::string ExpandedName(const xmlNode* pElement) {
-  std::string name;
-  if (pElement->ns != nullptr) {
-    name += '{';
-    if (pElement->ns->href != nullptr) name += reinterpret_cast<const char*>(pElement->ns->href);
-    name += '}';
-  }
-  name += reinterpret_cast<const char*>(pElement->name);
-  return name;
 }
 
 // --- Pattern tests that report nothing --------------------------------------
@@ -186,14 +124,6 @@ class QuietTests {
 
 // --- The tables -------------------------------------------------------------
 
-struct DocumentTable {
-  bool bUsable = false;
-  std::unordered_map<const xmlNode*, uint32_t> elementPlaces;
-  // places of the elements of one expanded-name, for instructions without
-  // a count pattern, made on first need
-  std::unordered_map<std::string, Positions> byName;
-};
-
 struct InstructionTable {
   bool bUsable = false;
   Positions counted;  // with a count pattern only
@@ -205,12 +135,6 @@ bool HasPredicate(const xsltStylePreComp* pComp) {
   const auto* pszFrom = reinterpret_cast<const char*>(pComp->numdata.from);
   return (pszCount != nullptr && std::strchr(pszCount, '[') != nullptr) ||
          (pszFrom != nullptr && std::strchr(pszFrom, '[') != nullptr);
-}
-
-bool InDocumentList(const xsltTransformContext* pContext, const xmlDoc* pDoc) {
-  for (const xsltDocument* pKnown = pContext->docList; pKnown != nullptr; pKnown = pKnown->next)
-    if (pKnown->doc == pDoc) return true;
-  return false;
 }
 
 void FormatCount(xsltTransformContext* pContext, xmlNode* pNode, xmlNode* pInstruction,
@@ -240,13 +164,11 @@ void AnyLevelNumber(xsltTransformContext* pContext, xmlNode* pNode, xmlNode* pIn
 struct NumberIndex::Tables {
   xsltTransformContext* pContext = nullptr;
   std::vector<xsltStylePreComp*> taken;  // instructions whose function is ours
-  std::unordered_map<const xmlDoc*, DocumentTable> documents;
+  DocumentIndex* pDocuments = nullptr;
   std::map<std::pair<const void*, const xmlDoc*>, InstructionTable> instructions;
 
   void TakeAll(xsltStylesheet* pStyle);
-  DocumentTable* Document(xmlDoc* pDoc);
   InstructionTable* Instruction(xsltStylePreComp* pComp, xmlDoc* pDoc);
-  const Positions& ByName(DocumentTable& table, xmlDoc* pDoc, const xmlNode* pCurrent);
   bool Count(xmlNode* pNode, xsltStylePreComp* pComp, uint32_t& nCount);
 };
 
@@ -290,22 +212,6 @@ void NumberIndex::Tables::TakeAll(xsltStylesheet* pStyle) {
   });
 }
 
-// The table of a document that lives as long as the transformation and
-// that the walk can follow, or nullptr. A result tree fragment is freed
-// while the transformation runs and its address used again, so it is never
-// indexed.
-DocumentTable* NumberIndex::Tables::Document(xmlDoc* pDoc) {
-  auto found = documents.find(pDoc);
-  if (found != documents.end()) return found->second.bUsable ? &found->second : nullptr;
-  if (XSLT_IS_RES_TREE_FRAG(pDoc) || !InDocumentList(pContext, pDoc)) return nullptr;
-  DocumentTable& table = documents[pDoc];
-  table.bUsable = WalkDocument(pDoc, [&](const xmlNode* pNode, uint32_t nPlace) {
-    if (pNode->type == XML_ELEMENT_NODE) table.elementPlaces.emplace(pNode, nPlace);
-  });
-  if (!table.bUsable) table.elementPlaces.clear();
-  return table.bUsable ? &table : nullptr;
-}
-
 // The places where the instruction's count and from patterns match in the
 // document, or nullptr when testing them reported anything.
 InstructionTable* NumberIndex::Tables::Instruction(xsltStylePreComp* pComp, xmlDoc* pDoc) {
@@ -345,18 +251,6 @@ InstructionTable* NumberIndex::Tables::Instruction(xsltStylePreComp* pComp, xmlD
   return &table;
 }
 
-const Positions& NumberIndex::Tables::ByName(DocumentTable& table, xmlDoc* pDoc,
-                                             const xmlNode* pCurrent) {
-  const std::string name = ExpandedName(pCurrent);
-  auto found = table.byName.find(name);
-  if (found != table.byName.end()) return found->second;
-  Positions places;
-  WalkDocument(pDoc, [&](const xmlNode* pNode, uint32_t nPlace) {
-    if (SameExpandedName(pNode, pCurrent)) places.push_back(nPlace);
-  });
-  return table.byName.emplace(name, std::move(places)).first->second;
-}
-
 // libxslt walks back from the node over every node before it in document
 // order, counting those that match the count pattern, and stops after the
 // first that matches the from pattern: the matches between the last from
@@ -368,7 +262,7 @@ bool NumberIndex::Tables::Count(xmlNode* pNode, xsltStylePreComp* pComp, uint32_
   // tree, start from the XPath context's document, not the node's: the
   // table holds for the node's own only.
   if (HasPredicate(pComp) && pContext->xpathCtxt->doc != pDoc) return false;
-  DocumentTable* pTable = Document(pDoc);
+  DocumentIndex::Table* pTable = pDocuments->Find(pDoc);
   if (pTable == nullptr) return false;
   const auto place = pTable->elementPlaces.find(pNode);
   if (place == pTable->elementPlaces.end()) return false;
@@ -376,7 +270,7 @@ bool NumberIndex::Tables::Count(xmlNode* pNode, xsltStylePreComp* pComp, uint32_
   InstructionTable* pInstruction = Instruction(pComp, pDoc);
   if (pInstruction == nullptr) return false;
   const Positions& counted = pComp->numdata.countPat != nullptr ? pInstruction->counted
-                                                                : ByName(*pTable, pDoc, pNode);
+                                                                : pDocuments->Named(*pTable, pDoc, pNode).places;
   const Positions& froms = pInstruction->fromPlaces;
   uint32_t nFirst = 0;
   const auto afterFrom = std::upper_bound(froms.begin(), froms.end(), nPlace);
@@ -386,7 +280,7 @@ bool NumberIndex::Tables::Count(xmlNode* pNode, xsltStylePreComp* pComp, uint32_
   return true;
 }
 
-NumberIndex::NumberIndex(xsltTransformContext* pContext) {
+NumberIndex::NumberIndex(xsltTransformContext* pContext, DocumentIndex& documents) {
   static const bool bEnabled = SpeedUpEnabled(SpeedUp::kNumberIndex);
   if (!bEnabled || pContext == nullptr || pContext->style == nullptr ||
       pContext->xpathCtxt == nullptr || g_pActive != nullptr)
@@ -394,6 +288,7 @@ NumberIndex::NumberIndex(xsltTransformContext* pContext) {
   try {
     m_pTables = std::make_unique<Tables>();
     m_pTables->pContext = pContext;
+    m_pTables->pDocuments = &documents;
     m_pTables->TakeAll(pContext->style);
   } catch (const std::bad_alloc&) {
     // what was taken is given back below; libxslt numbers them all

@@ -4,6 +4,8 @@
 #ifndef QUILLON_ENGINE_SPEEDUPS_NUMBERINDEX_H
 #define QUILLON_ENGINE_SPEEDUPS_NUMBERINDEX_H
 
+#include "engine/speedups/DocumentIndex.h"
+
 #include <libxslt/transform.h>
 
 #include <memory>
@@ -19,11 +21,11 @@ namespace quillon {
 // change while the transformation runs; any other node, or a pattern whose
 // test reported anything while the index was built, goes to libxslt's own
 // xsl:number. The number itself is always formatted by libxslt.
-// The context must outlive it; it gives the instructions back to libxslt
+// The context and the documents' index must outlive it; it gives the instructions back to libxslt
 // when it ends.
 class NumberIndex {
  public:
-  explicit NumberIndex(xsltTransformContext* pContext);
+  NumberIndex(xsltTransformContext* pContext, DocumentIndex& documents);
   ~NumberIndex();
   NumberIndex(const NumberIndex&) = delete;
   NumberIndex& operator=(const NumberIndex&) = delete;

@@ -35,6 +35,7 @@ const SpeedUpRow kSpeedUps[static_cast<std::size_t>(SpeedUp::kCount)] = {
     {SpeedUp::kTranslate, "QUILLON_NO_TRANSLATE", false},
     {SpeedUp::kNumberIndex, "QUILLON_NO_NUMBER_INDEX", false},
     {SpeedUp::kGeneratedIds, "QUILLON_NO_GENERATED_IDS", false},
+    {SpeedUp::kNamedSteps, "QUILLON_NO_NAMED_STEPS", false},
     {SpeedUp::kFilterPosition, "QUILLON_NO_FILTER_POSITION", true},
     {SpeedUp::kKeyTableAdd, "QUILLON_NO_KEY_TABLE_ADD", true},
     {SpeedUp::kUnionHash, "QUILLON_NO_UNION_HASH", true},
@@ -99,9 +100,10 @@ void ReplaceXPathFunction(xsltTransformContext* pContext, const char* pszName,
   xmlXPathRegisterFunc(pContext->xpathCtxt, pszXmlName, pfnFunction);
 }
 
-TransformSpeedUps::TransformSpeedUps(xsltTransformContext* pContext) : m_numbers(pContext) {
+TransformSpeedUps::TransformSpeedUps(xsltTransformContext* pContext)
+    : m_documents(pContext), m_numbers(pContext, m_documents), m_namedSteps(pContext, m_documents) {
   UseFastKeyFunction(pContext);
-  UseFirstKeyFunction(pContext);
+  UseRewrittenCalls(pContext);
   UseFastSort(pContext);
   UseFastTranslate(pContext);
   UseGeneratedIdTables(pContext);

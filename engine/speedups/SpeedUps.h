@@ -14,9 +14,11 @@
 #ifndef QUILLON_ENGINE_SPEEDUPS_SPEEDUPS_H
 #define QUILLON_ENGINE_SPEEDUPS_SPEEDUPS_H
 
-#include "engine/speedups/FirstKey.h"
+#include "engine/speedups/DocumentIndex.h"
 #include "engine/speedups/IdTables.h"
+#include "engine/speedups/NamedSteps.h"
 #include "engine/speedups/NumberIndex.h"
+#include "engine/speedups/StylesheetRewrite.h"
 
 #include <libxml/parser.h>
 #include <libxml/xpath.h>
@@ -37,6 +39,7 @@ enum class SpeedUp {
   kTranslate,  // translate() calls answered through the table
   kNumberIndex,  // xsl:number level="any" counts answered from the index
   kGeneratedIds, // generate-id() calls whose tables are kept short
+  kNamedSteps,   // preceding::name and //name steps answered from lists by name
   // Patches to the static program's libraries (patches/), which count in
   // the libraries; a program on other libraries does not have them.
   kFilterPosition,  // a literal position predicate stops the filter early
@@ -91,11 +94,11 @@ void ReplaceXPathFunction(xsltTransformContext* pContext, const char* pszName,
 // written.
 class StylesheetSpeedUps {
  public:
-  explicit StylesheetSpeedUps(xmlDoc* pStylesheet) { m_firstKeys.Rewrite(pStylesheet); }
-  void Compiled(xmlDoc* pStylesheet) { m_firstKeys.Restore(pStylesheet); }
+  explicit StylesheetSpeedUps(xmlDoc* pStylesheet) { m_rewrite.Rewrite(pStylesheet); }
+  void Compiled(xmlDoc* pStylesheet) { m_rewrite.Restore(pStylesheet); }
 
  private:
-  FirstKeyRewrite m_firstKeys;
+  StylesheetRewrite m_rewrite;
 };
 
 // On the parser that reads the input.
@@ -108,7 +111,9 @@ class TransformSpeedUps {
 
  private:
   PlainIdTables m_idTables;
+  DocumentIndex m_documents;  // before the two that use it
   NumberIndex m_numbers;
+  NamedSteps m_namedSteps;
 };
 
 // Before a document of a run is freed.

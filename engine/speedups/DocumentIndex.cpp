@@ -1,0 +1,74 @@
+#include "engine/speedups/DocumentIndex.h"
+
+#include <libxslt/xsltInternals.h>
+
+#include <utility>
+
+namespace quillon {
+
+namespace {
+
+bool InDocumentList(const xsltTransformContext* pContext, const xmlDoc* pDoc) {
+  for (const xsltDocument* pKnown = pContext->docList; pKnown != nullptr; pKnown = pKnown->next)
+    if (pKnown->doc == pDoc) return true;
+  return false;
+}
+
+// The key of byName: {uri}name, or the name alone without a namespace.
+std::string ExpandedName(const xmlNs* pNs, const xmlChar* pszName) {
+  std::string name;
+  if (pNs != nullptr) {
+    name += '{';
+    if (pNs->href != nullptr) name += reinterpret_cast<const char*>(pNs->href);
+    name += '}';
+  }
+  name += reinterpret_cast<const char*>(pszName);
+  return name;
+}
+
+template <typename Match>
+const NamedElements& Collect(DocumentIndex::Table& table, xmlDoc* pDoc, std::string key,
+                             Match&& pfnMatch) {
+  auto found = table.byName.find(key);
+  if (found != table.byName.end()) return found->second;
+  NamedElements named;
+  WalkDocument(pDoc, [&](xmlNode* pNode, uint32_t nPlace) {
+    if (pNode->type != XML_ELEMENT_NODE || !pfnMatch(pNode)) return;
+    named.nodes.push_back(pNode);
+    named.places.push_back(nPlace);
+  });
+  return table.byName.emplace(std::move(key), std::move(named)).first->second;
+}
+
+}  // namespace
+
+DocumentIndex::Table* DocumentIndex::Find(xmlDoc* pDoc) {
+  auto found = m_documents.find(pDoc);
+  if (found != m_documents.end()) return found->second.bUsable ? &found->second : nullptr;
+  if (pDoc == nullptr || XSLT_IS_RES_TREE_FRAG(pDoc) || !InDocumentList(m_pContext, pDoc))
+    return nullptr;
+  Table& table = m_documents[pDoc];
+  table.bUsable = WalkDocument(pDoc, [&](const xmlNode* pNode, uint32_t nPlace) {
+    if (pNode->type == XML_ELEMENT_NODE) table.elementPlaces.emplace(pNode, nPlace);
+  });
+  if (!table.bUsable) table.elementPlaces.clear();
+  return table.bUsable ? &table : nullptr;
+}
+
+const NamedElements& DocumentIndex::Named(Table& table, xmlDoc* pDoc, const xmlNode* pElement) {
+  return Collect(table, pDoc, ExpandedName(pElement->ns, pElement->name), [&](const xmlNode* pNode) {
+    if (!xmlStrEqual(pNode->name, pElement->name)) return false;
+    if (pNode->ns == pElement->ns) return true;
+    if (pNode->ns == nullptr || pElement->ns == nullptr) return false;
+    return xmlStrEqual(pNode->ns->href, pElement->ns->href) != 0;
+  });
+}
+
+const NamedElements& DocumentIndex::Named(Table& table, xmlDoc* pDoc, const std::string& name) {
+  const auto* pszName = reinterpret_cast<const xmlChar*>(name.c_str());
+  return Collect(table, pDoc, ExpandedName(nullptr, pszName), [&](const xmlNode* pNode) {
+    return pNode->ns == nullptr && xmlStrEqual(pNode->name, pszName);
+  });
+}
+
+}  // namespace quillon

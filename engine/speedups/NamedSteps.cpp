@@ -1,0 +1,452 @@
+#include "engine/speedups/NamedSteps.h"
+
+#include "engine/speedups/ExpressionText.h"
+#include "engine/speedups/NodeSets.h"
+#include "engine/speedups/SpeedUps.h"
+#include "engine/LibraryMemory.h"
+#include "engine/XmlPtr.h"
+
+#include <libxml/xpathInternals.h>
+#include <libxslt/extensions.h>
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+#include <string_view>
+#include <vector>
+
+namespace quillon {
+
+namespace {
+
+// --- The rewrite ------------------------------------------------------------
+
+// What the scans below keep of the text before the current place: the last
+// character outside blanks and literals, '\0' at the start, 'n' after a name
+// (which may end in '-' or '.') and this one after an operator name (and,
+// or, div, mod).
+constexpr char kOperatorName = '&';
+
+bool EndsOperand(char cLast) {
+  return IsNameChar(cLast) || cLast == ')' || cLast == ']' || cLast == '\'' || cLast == '"' ||
+         cLast == '*';
+}
+
+// A name is an operator only where an operand has just ended; elsewhere it
+// names an element (XPath's own rule).
+bool IsOperatorName(std::string_view word, char cLast) {
+  return (word == "and" || word == "or" || word == "div" || word == "mod") && EndsOperand(cLast);
+}
+
+// Whether a location path may begin after cLast: at the start, after an
+// opening bracket, a comma or an operator. '*' is left out, as it may be a
+// name test.
+bool StartsOperand(char cLast) {
+  return cLast == '\0' || cLast == kOperatorName || std::strchr("([,|=<>+-", cLast) != nullptr;
+}
+
+std::string Trimmed(const std::string& s) {
+  const size_t nFirst = SkipSpace(s, 0);
+  size_t nEnd = s.size();
+  while (nEnd > nFirst && IsSpace(s[nEnd - 1])) --nEnd;
+  return s.substr(nFirst, nEnd - nFirst);
+}
+
+// Whether the whole text is one call of a function whose value is a boolean.
+bool IsBooleanCall(const std::string& t) {
+  static constexpr std::string_view kBooleanFunctions[] = {
+      "not", "boolean", "true", "false", "contains", "starts-with", "lang"};
+  const size_t nName = PastName(t, 0);
+  const size_t nOpen = SkipSpace(t, nName);
+  if (nName == 0 || nOpen >= t.size() || t[nOpen] != '(') return false;
+  int nCommas = 0;
+  if (MatchingBracket(t, nOpen, nCommas) != t.size() - 1) return false;
+  const std::string_view name(t.data(), nName);
+  return std::find(std::begin(kBooleanFunctions), std::end(kBooleanFunctions), name) !=
+         std::end(kBooleanFunctions);
+}
+
+// Whether a predicate keeps the same nodes of a list in any order: it names
+// neither position() nor last() (nor anything else so called), and its
+// value is a boolean or a node-set whatever it evaluates to, never a
+// number. That holds when a comparison, `and` or `or` stands at its top
+// level (they bind loosest), when it is one call of a boolean function, and
+// when it is a plain location path (names, @, /, :, *, ., | and
+// predicates). Anything else, a variable too, may be a number.
+bool IsOrderFreeTest(const std::string& predicate) {
+  const std::string t = Trimmed(predicate);
+  if (t.empty()) return false;
+  int nDepth = 0;
+  char cLast = '\0';
+  bool bComparison = false;
+  bool bPath = true;
+  for (size_t i = 0; i < t.size();) {
+    const char c = t[i];
+    if (c == '\'' || c == '"') {
+      i = PastLiteral(t, i);
+      if (i == std::string::npos) return false;
+      bPath = bPath && nDepth > 0;
+      cLast = c;
+      continue;
+    }
+    if (IsNameStart(c)) {
+      const size_t j = PastName(t, i);
+      const std::string_view word(t.data() + i, j - i);
+      if (word == "position" || word == "last") return false;
+      if (nDepth == 0 && IsOperatorName(word, cLast)) {
+        if (word == "and" || word == "or") bComparison = true;
+        bPath = false;
+        cLast = kOperatorName;
+      } else {
+        cLast = 'n';
+      }
+      i = j;
+      continue;
+    }
+    if (c == '(' || c == '[') {
+      bPath = bPath && (c == '[' || nDepth > 0);
+      ++nDepth;
+    } else if (c == ')' || c == ']') {
+      --nDepth;
+    } else if (nDepth == 0) {
+      if (c == '=' || c == '<' || c == '>') {
+        bComparison = true;
+      } else if (c == '*') {
+        bPath = bPath && (cLast == '\0' || cLast == '/' || cLast == '@' || cLast == ':' ||
+                          cLast == '|');
+      } else if (c != '@' && c != '/' && c != ':' && c != '.' && c != '|') {
+        bPath = false;  // a blank, a digit, $, an arithmetic operator, ...
+      }
+    }
+    if (!IsSpace(c)) cLast = c;
+    ++i;
+  }
+  if (bComparison) return true;
+  const bool bStartsPath = IsNameStart(t[0]) || t[0] == '@' || t[0] == '/' || t[0] == '*' ||
+                           (t[0] == '.' && (t.size() == 1 || !(t[1] >= '0' && t[1] <= '9')));
+  return (bPath && bStartsPath) || IsBooleanCall(t);
+}
+
+// A step that the rewrite takes: its axis, its name and its predicates, and
+// the index just past its last predicate (or its name).
+struct NamedStep {
+  bool bPreceding = false;
+  std::string name;
+  std::vector<std::string> predicates;
+  size_t nEnd = 0;
+};
+
+// Reads `preceding::name[p]...` or `//name[p]...` at i into step; false
+// when the text there is no such step with order-free predicates.
+bool ReadNamedStep(const std::string& s, size_t i, NamedStep& step) {
+  size_t nName = 0;
+  if (s[i] == '/') {
+    if (i + 1 >= s.size() || s[i + 1] != '/') return false;
+    nName = SkipSpace(s, i + 2);
+    step.bPreceding = false;
+  } else {
+    const size_t nAxisEnd = PastName(s, i);
+    if (s.compare(i, nAxisEnd - i, "preceding") != 0) return false;
+    const size_t nColons = SkipSpace(s, nAxisEnd);
+    if (s.compare(nColons, 2, "::") != 0) return false;
+    nName = SkipSpace(s, nColons + 2);
+    step.bPreceding = true;
+  }
+  const size_t nNameEnd = PastName(s, nName);
+  if (nNameEnd == nName) return false;
+  size_t nNext = SkipSpace(s, nNameEnd);
+  // a prefix, an axis or a node type test
+  if (nNext < s.size() && (s[nNext] == ':' || s[nNext] == '(')) return false;
+  step.name = s.substr(nName, nNameEnd - nName);
+  step.nEnd = nNameEnd;
+  while (nNext < s.size() && s[nNext] == '[') {
+    int nCommas = 0;
+    const size_t nClose = MatchingBracket(s, nNext, nCommas);
+    if (nClose == std::string::npos) return false;
+    step.predicates.push_back(s.substr(nNext + 1, nClose - nNext - 1));
+    if (!IsOrderFreeTest(step.predicates.back())) return false;
+    step.nEnd = nClose + 1;
+    nNext = SkipSpace(s, step.nEnd);
+  }
+  return true;
+}
+
+// --- The answers -------------------------------------------------------------
+
+struct Active {
+  xsltTransformContext* pContext = nullptr;
+  DocumentIndex* pDocuments = nullptr;
+};
+Active g_active;
+
+// The step's elements before pNode in document order, left out its
+// ancestors; false when the index does not cover pNode.
+bool PrecedingFromIndex(xmlNode* pNode, const std::string& name, std::vector<xmlNode*>& nodes) {
+  // An attribute's preceding nodes are its element's.
+  xmlNode* pFrom = pNode->type == XML_ATTRIBUTE_NODE ? pNode->parent : pNode;
+  if (pFrom == nullptr || pFrom->type != XML_ELEMENT_NODE) return false;
+  DocumentIndex::Table* pTable = g_active.pDocuments->Find(pFrom->doc);
+  if (pTable == nullptr) return false;
+  const auto found = pTable->elementPlaces.find(pFrom);
+  if (found == pTable->elementPlaces.end()) return false;
+  const NamedElements& named = g_active.pDocuments->Named(*pTable, pFrom->doc, name);
+  const auto& places = named.places;
+  const size_t nBefore =
+      std::lower_bound(places.begin(), places.end(), found->second) - places.begin();
+  // The ancestors of the name come before the node, so they are in the
+  // list's first nBefore; from the nearest up, each one further forward.
+  std::vector<size_t> ancestors;
+  const auto* pszName = reinterpret_cast<const xmlChar*>(name.c_str());
+  for (xmlNode* pUp = pFrom->parent; pUp != nullptr && pUp->type == XML_ELEMENT_NODE;
+       pUp = pUp->parent) {
+    if (pUp->ns != nullptr || !xmlStrEqual(pUp->name, pszName)) continue;
+    const uint32_t nPlace = pTable->elementPlaces.at(pUp);
+    ancestors.push_back(std::lower_bound(places.begin(), places.end(), nPlace) - places.begin());
+  }
+  nodes.reserve(nBefore - ancestors.size());
+  size_t nCopied = 0;
+  for (auto skipped = ancestors.rbegin(); skipped != ancestors.rend(); ++skipped) {
+    nodes.insert(nodes.end(), named.nodes.begin() + nCopied, named.nodes.begin() + *skipped);
+    nCopied = *skipped + 1;
+  }
+  nodes.insert(nodes.end(), named.nodes.begin() + nCopied, named.nodes.begin() + nBefore);
+  return true;
+}
+
+// The elements of the name in the document whose node pRoot is; false when
+// the index does not cover it.
+bool DescendantsFromIndex(xmlNode* pRoot, const std::string& name, const NamedElements*& pNamed) {
+  if (pRoot->type != XML_DOCUMENT_NODE) return false;
+  xmlDoc* pDoc = reinterpret_cast<xmlDoc*>(pRoot);
+  DocumentIndex::Table* pTable = g_active.pDocuments->Find(pDoc);
+  if (pTable == nullptr) return false;
+  pNamed = &g_active.pDocuments->Named(*pTable, pDoc, name);
+  return true;
+}
+
+// The library's own evaluation of the step from pNode; null when it failed.
+xmlNodeSet* EvaluateStep(xmlXPathContext* pXPath, bool bPreceding, const std::string& name,
+                         xmlNode* pNode) {
+  const std::string step = (bPreceding ? "preceding::" : "descendant::") + name;
+  xmlNode* const pOldNode = pXPath->node;
+  const int nOldSize = pXPath->contextSize;
+  const int nOldPosition = pXPath->proximityPosition;
+  pXPath->node = pNode;
+  XmlPtr<xmlXPathObject> result(xmlXPathEval(reinterpret_cast<const xmlChar*>(step.c_str()), pXPath));
+  pXPath->node = pOldNode;
+  pXPath->contextSize = nOldSize;
+  pXPath->proximityPosition = nOldPosition;
+  if (!result || result->type != XPATH_NODESET) return nullptr;
+  xmlNodeSet* pSet = result->nodesetval;
+  result->nodesetval = nullptr;
+  return pSet != nullptr ? pSet : xmlXPathNodeSetCreate(nullptr);
+}
+
+xmlNodeSet* StepNodes(xmlXPathParserContext* pParser, bool bPreceding, const std::string& name,
+                      xmlNode* pNode) {
+  const bool bIndexed = g_active.pContext != nullptr &&
+                        g_active.pContext == xsltXPathGetTransformContext(pParser);
+  if (bIndexed && bPreceding) {
+    std::vector<xmlNode*> nodes;
+    if (PrecedingFromIndex(pNode, name, nodes)) {
+      CountSpeedUp(SpeedUp::kNamedSteps);
+      return NewNodeSet(nodes.data(), static_cast<int>(nodes.size()));
+    }
+  } else if (bIndexed) {
+    const NamedElements* pNamed = nullptr;
+    if (DescendantsFromIndex(pNode, name, pNamed)) {
+      CountSpeedUp(SpeedUp::kNamedSteps);
+      return NewNodeSet(pNamed->nodes.data(), static_cast<int>(pNamed->nodes.size()));
+    }
+  }
+  return EvaluateStep(pParser->context, bPreceding, name, pNode);
+}
+
+// Which marker the call on the stack carries: 'p', 'd', or 0 for none.
+char MarkerOf(const xmlXPathParserContext* pParser, int nArgs) {
+  const xmlXPathObject* pTop = pParser->value;
+  if (nArgs != 3 || pParser->valueNr < 3 || pTop == nullptr || pTop->type != XPATH_STRING ||
+      pTop->stringval == nullptr)
+    return 0;
+  if (xmlStrEqual(pTop->stringval, reinterpret_cast<const xmlChar*>(kPrecedingMarker))) return 'p';
+  if (xmlStrEqual(pTop->stringval, reinterpret_cast<const xmlChar*>(kDescendantMarker))) return 'd';
+  return 0;
+}
+
+// Splits an expression at the unions of its top level; false when a
+// literal is not closed.
+bool SplitUnion(const std::string& s, std::vector<std::string>& branches) {
+  int nDepth = 0;
+  size_t nStart = 0;
+  for (size_t i = 0; i < s.size();) {
+    const char c = s[i];
+    if (c == '\'' || c == '"') {
+      i = PastLiteral(s, i);
+      if (i == std::string::npos) return false;
+      continue;
+    }
+    if (c == '(' || c == '[') ++nDepth;
+    if (c == ')' || c == ']') --nDepth;
+    if (c == '|' && nDepth == 0) {
+      branches.push_back(Trimmed(s.substr(nStart, i - nStart)));
+      nStart = i + 1;
+    }
+    ++i;
+  }
+  branches.push_back(Trimmed(s.substr(nStart)));
+  return true;
+}
+
+// Whether the group `(inner)` followed by the predicates `[first]...` may be
+// rewritten inside. libxml2 answers `(A | B)[1]` and `(A | B)[last()]` by
+// evaluating the branches one after the other, the later ones only as far as
+// the nodes found so far leave open, and swaps the branches for the next
+// time by how many nodes each visited. A step made a call visits none and is
+// never cut short, so the other branches would be evaluated in another order
+// and cut otherwise, and libxml2's cut does not always keep its answer. It
+// does keep it for [1] on steps along document order: each branch keeps
+// every node before the first that the others found. So such a group is
+// rewritten only under [1] and when every branch is a single //name step;
+// under any other predicate that may count positions it is left as written.
+bool MayRewriteGroup(const std::string& inner, const std::vector<std::string>& predicates) {
+  bool bLimited = false;
+  for (const std::string& predicate : predicates)
+    bLimited = bLimited || !IsOrderFreeTest(predicate);
+  if (!bLimited) return true;
+  if (predicates.size() != 1 || Trimmed(predicates.front()) != "1") return false;
+  std::vector<std::string> branches;
+  if (!SplitUnion(inner, branches)) return false;
+  for (const std::string& branch : branches) {
+    NamedStep step;
+    if (branch.empty() || !ReadNamedStep(branch, 0, step) || step.nEnd != branch.size() ||
+        step.bPreceding)
+      return false;
+  }
+  return true;
+}
+
+// The predicates that follow s's group closing at nClose.
+std::vector<std::string> PredicatesAfter(const std::string& s, size_t nClose) {
+  std::vector<std::string> predicates;
+  size_t nNext = SkipSpace(s, nClose + 1);
+  while (nNext < s.size() && s[nNext] == '[') {
+    int nCommas = 0;
+    const size_t nEnd = MatchingBracket(s, nNext, nCommas);
+    if (nEnd == std::string::npos) break;
+    predicates.push_back(s.substr(nNext + 1, nEnd - nNext - 1));
+    nNext = SkipSpace(s, nEnd + 1);
+  }
+  return predicates;
+}
+
+}  // namespace
+
+std::string RewriteNamedSteps(const std::string& s, bool bPattern) {
+  std::string out;
+  out.reserve(s.size());
+  char cLast = '\0';
+  int nBrackets = 0;
+  size_t i = 0;
+  while (i < s.size()) {
+    const char c = s[i];
+    if (c == '\'' || c == '"') {
+      const size_t nPast = PastLiteral(s, i);
+      if (nPast == std::string::npos) return s;
+      out.append(s, i, nPast - i);
+      cLast = c;
+      i = nPast;
+      continue;
+    }
+    NamedStep step;
+    if ((c == '/' || IsNameStart(c)) && StartsOperand(cLast) && (!bPattern || nBrackets > 0) &&
+        ReadNamedStep(s, i, step)) {
+      out += "key('";
+      out += step.name;
+      out += step.bPreceding ? "', ., '" : "', /, '";
+      out += step.bPreceding ? kPrecedingMarker : kDescendantMarker;
+      out += "')";
+      for (const std::string& predicate : step.predicates)
+        out += '[' + RewriteNamedSteps(predicate, false) + ']';
+      cLast = ']';
+      i = step.nEnd;
+      continue;
+    }
+    if (c == '(' && StartsOperand(cLast)) {  // a group, not a call
+      int nCommas = 0;
+      const size_t nClose = MatchingBracket(s, i, nCommas);
+      if (nClose == std::string::npos) return s;
+      const std::string inner = s.substr(i + 1, nClose - i - 1);
+      if (!MayRewriteGroup(inner, PredicatesAfter(s, nClose))) {
+        out.append(s, i, nClose + 1 - i);
+        cLast = ')';
+        i = nClose + 1;
+        continue;
+      }
+    }
+    if (IsNameStart(c)) {
+      const size_t j = PastName(s, i);
+      const bool bOperator = IsOperatorName(std::string_view(s.data() + i, j - i), cLast);
+      out.append(s, i, j - i);
+      cLast = bOperator ? kOperatorName : 'n';
+      i = j;
+      continue;
+    }
+    if (c >= '0' && c <= '9') {  // a number's digits and dot, not a name
+      size_t j = i;
+      while (j < s.size() && ((s[j] >= '0' && s[j] <= '9') || s[j] == '.')) ++j;
+      out.append(s, i, j - i);
+      cLast = s[j - 1];
+      i = j;
+      continue;
+    }
+    if (c == '[') ++nBrackets;
+    if (c == ']') --nBrackets;
+    if (!IsSpace(c)) cLast = c;
+    out += c;
+    ++i;
+  }
+  return out;
+}
+
+NamedSteps::NamedSteps(xsltTransformContext* pContext, DocumentIndex& documents) {
+  if (pContext == nullptr || g_active.pContext != nullptr) return;
+  g_active = {pContext, &documents};
+  m_bActive = true;
+}
+
+NamedSteps::~NamedSteps() {
+  if (m_bActive) g_active = Active();
+}
+
+bool AnswerNamedStep(xmlXPathParserContext* pParser, int nArgs) {
+  const char marker = MarkerOf(pParser, nArgs);
+  if (marker == 0) return false;
+  XmlPtr<xmlXPathObject> markerArg(valuePop(pParser));
+  XmlPtr<xmlXPathObject> from(valuePop(pParser));
+  XmlPtr<xmlXPathObject> name(valuePop(pParser));
+  // The rewrite passes a name literal and `.` or `/`: one node.
+  if (!from || from->type != XPATH_NODESET || from->nodesetval == nullptr ||
+      from->nodesetval->nodeNr != 1 || !name || name->type != XPATH_STRING ||
+      name->stringval == nullptr) {
+    xmlXPathErr(pParser, XPATH_INVALID_TYPE);
+    return true;
+  }
+  try {
+    xmlNodeSet* pSet = StepNodes(pParser, marker == 'p',
+                                 reinterpret_cast<const char*>(name->stringval),
+                                 from->nodesetval->nodeTab[0]);
+    xmlXPathObject* pResult = pSet != nullptr ? xmlXPathWrapNodeSet(pSet) : nullptr;
+    if (pResult == nullptr) {
+      xmlXPathFreeNodeSet(pSet);
+      xmlXPathErr(pParser, XPATH_MEMORY_ERROR);
+      return true;
+    }
+    valuePush(pParser, pResult);
+  } catch (const std::bad_alloc&) {
+    NoteFailedAllocation();
+    xmlXPathErr(pParser, XPATH_MEMORY_ERROR);
+  }
+  return true;
+}
+
+}  // namespace quillon
