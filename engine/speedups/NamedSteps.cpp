@@ -341,7 +341,7 @@ std::vector<std::string> PredicatesAfter(const std::string& s, size_t nClose) {
 
 }  // namespace
 
-std::string RewriteNamedSteps(const std::string& s, bool bPattern) {
+std::string RewriteNamedSteps(const std::string& s, bool bPattern, NamedAxes axes) {
   std::string out;
   out.reserve(s.size());
   char cLast = '\0';
@@ -359,14 +359,14 @@ std::string RewriteNamedSteps(const std::string& s, bool bPattern) {
     }
     NamedStep step;
     if ((c == '/' || IsNameStart(c)) && StartsOperand(cLast) && (!bPattern || nBrackets > 0) &&
-        ReadNamedStep(s, i, step)) {
+        ReadNamedStep(s, i, step) && (step.bPreceding ? axes.bPreceding : axes.bDescendant)) {
       out += "key('";
       out += step.name;
       out += step.bPreceding ? "', ., '" : "', /, '";
       out += step.bPreceding ? kPrecedingMarker : kDescendantMarker;
       out += "')";
       for (const std::string& predicate : step.predicates)
-        out += '[' + RewriteNamedSteps(predicate, false) + ']';
+        out += '[' + RewriteNamedSteps(predicate, false, axes) + ']';
       cLast = ']';
       i = step.nEnd;
       continue;

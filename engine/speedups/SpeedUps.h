@@ -72,6 +72,10 @@ std::string SpeedUpName(const SpeedUpRow& row);
 // once and keep the answer for the process.
 bool SpeedUpEnabled(SpeedUp speedUp);
 
+// Whether this program has the speed-up: the patched ones only with the
+// static program's libraries.
+bool SpeedUpInProgram(SpeedUp speedUp);
+
 // How often one of quillon's own speed-ups did its work in this process.
 // Only the transformation's thread counts.
 void CountSpeedUp(SpeedUp speedUp);
