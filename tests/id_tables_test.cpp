@@ -23,7 +23,7 @@ std::string IdOf(int i) { return "row-" + std::to_string(i); }
 const xmlChar* Text(const std::string& s) { return reinterpret_cast<const xmlChar*>(s.c_str()); }
 
 TEST(IdTablesTest, EveryIdIsFoundAfterTheTableIsRebuilt) {
-  const quillon::PlainIdTables guard;
+  const quillon::TransformIdTables guard(nullptr);
   // An HTML document, like a result with method="html": every `id`
   // attribute is an ID. Enough of them for two rebuilds.
   std::unique_ptr<xmlDoc, DocFree> pDoc(htmlNewDocNoDtD(nullptr, nullptr));

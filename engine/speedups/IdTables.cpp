@@ -31,6 +31,21 @@ constexpr int kMaxLoad = 2;
 xmlRegisterNodeFunc s_pfnPrevious = nullptr;
 xmlDeregisterNodeFunc s_pfnPreviousDeregister = nullptr;
 
+bool PlainIdTablesEnabled() {
+  static const bool bEnabled = SpeedUpEnabled(SpeedUp::kPlainIds);
+  return bEnabled;
+}
+
+bool ResultIdsLeftOutEnabled() {
+  static const bool bEnabled = SpeedUpEnabled(SpeedUp::kResultIds);
+  return bEnabled;
+}
+
+// The transformation whose HTML result is built as XML, and that result
+// while it lives.
+xsltTransformContext* s_pTransform = nullptr;
+xmlDoc* s_pHtmlResult = nullptr;
+
 // Bucket counts of the tables we rebuilt; every other table is libxml2's to
 // grow. Entries go when their document is freed. Made at the first rebuild:
 // the hooks and the freeing of documents run inside libxml2 and at the end
@@ -86,11 +101,22 @@ void GivePlainIdTable(xmlDoc* pDoc) {
   if (pDoc->ids != nullptr) CountSpeedUp(SpeedUp::kPlainIds);
 }
 
+// The result is the one HTML document made before the context has an
+// output; htmlNewDoc() registers it last, once it is complete.
+void BuildResultAsXml(xmlDoc* pDoc) {
+  if (s_pTransform == nullptr || s_pTransform->output != nullptr || s_pHtmlResult != nullptr)
+    return;
+  pDoc->type = XML_DOCUMENT_NODE;
+  s_pHtmlResult = pDoc;
+  CountSpeedUp(SpeedUp::kResultIds);
+}
+
 void OnNodeCreated(xmlNode* pNode) {
+  if (pNode->type == XML_HTML_DOCUMENT_NODE) BuildResultAsXml(reinterpret_cast<xmlDoc*>(pNode));
   if (pNode->type == XML_DOCUMENT_NODE || pNode->type == XML_HTML_DOCUMENT_NODE) {
     // Made before the document gets its dictionary.
-    GivePlainIdTable(reinterpret_cast<xmlDoc*>(pNode));
-  } else if (pNode->type == XML_ATTRIBUTE_NODE && pNode->doc != nullptr) {
+    if (PlainIdTablesEnabled()) GivePlainIdTable(reinterpret_cast<xmlDoc*>(pNode));
+  } else if (pNode->type == XML_ATTRIBUTE_NODE && pNode->doc != nullptr && PlainIdTablesEnabled()) {
     // libxml2 registers an attribute just before or just after it files the
     // attribute's ID, so the check runs at most one ID late.
     KeepIdChainsShort(pNode->doc);
@@ -101,6 +127,7 @@ void OnNodeCreated(xmlNode* pNode) {
 void OnNodeFreed(xmlNode* pNode) {
   if (pNode->type == XML_DOCUMENT_NODE || pNode->type == XML_HTML_DOCUMENT_NODE)
     ForgetTable(reinterpret_cast<xmlDoc*>(pNode)->ids);
+  if (pNode == reinterpret_cast<xmlNode*>(s_pHtmlResult)) s_pHtmlResult = nullptr;
   if (s_pfnPreviousDeregister) s_pfnPreviousDeregister(pNode);
 }
 
@@ -125,11 +152,6 @@ void StartElementKeepingIdChainsShort(void* pContext, const xmlChar* pszLocalNam
   if (nAttributes > 0 && pParser->myDoc) KeepIdChainsShort(pParser->myDoc);
 }
 
-bool PlainIdTablesEnabled() {
-  static const bool bEnabled = SpeedUpEnabled(SpeedUp::kPlainIds);
-  return bEnabled;
-}
-
 }  // namespace
 
 void ForgetIdTable(const xmlDoc* pDoc) {
@@ -142,8 +164,9 @@ void UsePlainIdTable(xmlParserCtxt* pParser) {
   pParser->sax->startElementNs = StartElementKeepingIdChainsShort;
 }
 
-PlainIdTables::PlainIdTables() {
-  if (!PlainIdTablesEnabled()) return;
+TransformIdTables::TransformIdTables(xsltTransformContext* pContext) {
+  if (ResultIdsLeftOutEnabled()) s_pTransform = pContext;
+  if (!PlainIdTablesEnabled() && s_pTransform == nullptr) return;
   m_pfnPrevious = xmlRegisterNodeDefault(OnNodeCreated);
   m_pfnPreviousDeregister = xmlDeregisterNodeDefault(OnNodeFreed);
   s_pfnPrevious = m_pfnPrevious;
@@ -151,7 +174,10 @@ PlainIdTables::PlainIdTables() {
   m_bInstalled = true;
 }
 
-PlainIdTables::~PlainIdTables() {
+TransformIdTables::~TransformIdTables() {
+  if (s_pHtmlResult != nullptr) s_pHtmlResult->type = XML_HTML_DOCUMENT_NODE;
+  s_pHtmlResult = nullptr;
+  s_pTransform = nullptr;
   if (!m_bInstalled) return;
   xmlRegisterNodeDefault(m_pfnPrevious);
   xmlDeregisterNodeDefault(m_pfnPreviousDeregister);

@@ -15,6 +15,7 @@
 
 #include <libxml/globals.h>
 #include <libxml/parser.h>
+#include <libxslt/transform.h>
 
 namespace quillon {
 
@@ -34,12 +35,23 @@ void ForgetIdTable(const xmlDoc* pDoc);
 // calls two more functions for every node it creates or frees, for the rest
 // of the process, so the guard is meant for the transformation alone; the
 // input comes through UsePlainIdTable. Guards must not overlap.
-class PlainIdTables {
+//
+// The guard also keeps the transformation's HTML result out of ID tables,
+// unless QUILLON_NO_RESULT_IDS=1 (read once per process): libxml2 files
+// every `id` attribute of an HTML document in the document's ID table, and
+// nothing can ask the result's (XSLT has no id() for it, and the serialiser
+// reads the output method, not the table), so a page of a million rows
+// filed a million IDs for nothing. The HTML document that libxslt makes
+// before the context has an output, the result, is an XML document while
+// the guard lives and HTML again when it ends, as libxslt itself builds the
+// result of the default output method as XML and makes it HTML at the end.
+// Only the ID filing depends on the difference while the tree is built.
+class TransformIdTables {
  public:
-  PlainIdTables();
-  ~PlainIdTables();
-  PlainIdTables(const PlainIdTables&) = delete;
-  PlainIdTables& operator=(const PlainIdTables&) = delete;
+  explicit TransformIdTables(xsltTransformContext* pContext);
+  ~TransformIdTables();
+  TransformIdTables(const TransformIdTables&) = delete;
+  TransformIdTables& operator=(const TransformIdTables&) = delete;
 
  private:
   bool m_bInstalled = false;

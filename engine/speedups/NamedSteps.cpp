@@ -200,8 +200,9 @@ bool PrecedingFromIndex(xmlNode* pNode, const std::string& name, std::vector<xml
   for (xmlNode* pUp = pFrom->parent; pUp != nullptr && pUp->type == XML_ELEMENT_NODE;
        pUp = pUp->parent) {
     if (pUp->ns != nullptr || !xmlStrEqual(pUp->name, pszName)) continue;
-    const uint32_t nPlace = pTable->elementPlaces.at(pUp);
-    ancestors.push_back(std::lower_bound(places.begin(), places.end(), nPlace) - places.begin());
+    const auto up = pTable->elementPlaces.find(pUp);
+    if (up == pTable->elementPlaces.end()) return false;
+    ancestors.push_back(std::lower_bound(places.begin(), places.end(), up->second) - places.begin());
   }
   nodes.reserve(nBefore - ancestors.size());
   size_t nCopied = 0;

@@ -31,6 +31,7 @@ const SpeedUpRow kSpeedUps[static_cast<std::size_t>(SpeedUp::kCount)] = {
     {SpeedUp::kKeyIndex, "QUILLON_NO_KEY_INDEX", false},
     {SpeedUp::kFirstKey, "QUILLON_NO_FIRST_KEY", false},
     {SpeedUp::kPlainIds, "QUILLON_NO_PLAIN_IDS", false},
+    {SpeedUp::kResultIds, "QUILLON_NO_RESULT_IDS", false},
     {SpeedUp::kSort, "QUILLON_NO_SORT", false},
     {SpeedUp::kTranslate, "QUILLON_NO_TRANSLATE", false},
     {SpeedUp::kNumberIndex, "QUILLON_NO_NUMBER_INDEX", false},
@@ -103,7 +104,8 @@ void ReplaceXPathFunction(xsltTransformContext* pContext, const char* pszName,
 }
 
 TransformSpeedUps::TransformSpeedUps(xsltTransformContext* pContext)
-    : m_documents(pContext), m_numbers(pContext, m_documents), m_namedSteps(pContext, m_documents) {
+    : m_idTables(pContext),
+      m_documents(pContext), m_numbers(pContext, m_documents), m_namedSteps(pContext, m_documents) {
   UseFastKeyFunction(pContext);
   UseRewrittenCalls(pContext);
   UseFastSort(pContext);

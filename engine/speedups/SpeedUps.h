@@ -35,6 +35,7 @@ enum class SpeedUp {
   kKeyIndex,   // key() calls answered from the key tables without copies
   kFirstKey,   // key(A, B)[1] calls answered by the first-only path
   kPlainIds,   // ID tables made without the dictionary, or grown by us
+  kResultIds,  // HTML results built without filing their ids
   kSort,       // xsl:sort lists sorted by our function
   kTranslate,  // translate() calls answered through the table
   kNumberIndex,  // xsl:number level="any" counts answered from the index
@@ -114,7 +115,7 @@ class TransformSpeedUps {
   explicit TransformSpeedUps(xsltTransformContext* pContext);
 
  private:
-  PlainIdTables m_idTables;
+  TransformIdTables m_idTables;
   DocumentIndex m_documents;  // before the two that use it
   NumberIndex m_numbers;
   NamedSteps m_namedSteps;
