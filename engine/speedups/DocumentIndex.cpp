@@ -2,6 +2,8 @@
 
 #include <libxslt/xsltInternals.h>
 
+#include <algorithm>
+#include <functional>
 #include <utility>
 
 namespace quillon {
@@ -49,10 +51,27 @@ DocumentIndex::Table* DocumentIndex::Find(xmlDoc* pDoc) {
     return nullptr;
   Table& table = m_documents[pDoc];
   table.bUsable = WalkDocument(pDoc, [&](const xmlNode* pNode, uint32_t nPlace) {
-    if (pNode->type == XML_ELEMENT_NODE) table.elementPlaces.emplace(pNode, nPlace);
+    if (pNode->type == XML_ELEMENT_NODE) table.elementPlaces.emplace_back(pNode, nPlace);
   });
-  if (!table.bUsable) table.elementPlaces.clear();
-  return table.bUsable ? &table : nullptr;
+  if (!table.bUsable) {
+    table.elementPlaces = {};
+    return nullptr;
+  }
+  std::sort(table.elementPlaces.begin(), table.elementPlaces.end());
+  table.elementPlaces.shrink_to_fit();
+  return &table;
+}
+
+bool DocumentIndex::PlaceOf(const Table& table, const xmlNode* pElement, uint32_t& nPlace) {
+  const auto& places = table.elementPlaces;
+  const auto found = std::lower_bound(
+      places.begin(), places.end(), pElement,
+      [](const std::pair<const xmlNode*, uint32_t>& entry, const xmlNode* pNode) {
+        return std::less<const xmlNode*>()(entry.first, pNode);
+      });
+  if (found == places.end() || found->first != pElement) return false;
+  nPlace = found->second;
+  return true;
 }
 
 const NamedElements& DocumentIndex::Named(Table& table, xmlDoc* pDoc, const xmlNode* pElement) {

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace quillon {
@@ -76,7 +77,9 @@ class DocumentIndex {
 
   struct Table {
     bool bUsable = false;
-    std::unordered_map<const xmlNode*, uint32_t> elementPlaces;
+    // Every element with its place, sorted by address: a third of a hash
+    // table's memory, which a large manual notices in its peak.
+    std::vector<std::pair<const xmlNode*, uint32_t>> elementPlaces;
     std::unordered_map<std::string, NamedElements> byName;  // by ExpandedName
   };
 
@@ -85,6 +88,10 @@ class DocumentIndex {
   // The table of pDoc, made on first need, or nullptr when it cannot be
   // indexed.
   Table* Find(xmlDoc* pDoc);
+
+  // The element's place in the table's document; false when it is none of
+  // its elements.
+  static bool PlaceOf(const Table& table, const xmlNode* pElement, uint32_t& nPlace);
 
   // The elements of the table's document with pElement's expanded-name
   // (namespaces compared by URI), and with no namespace and the local name

@@ -187,12 +187,12 @@ bool PrecedingFromIndex(xmlNode* pNode, const std::string& name, std::vector<xml
   if (pFrom == nullptr || pFrom->type != XML_ELEMENT_NODE) return false;
   DocumentIndex::Table* pTable = g_active.pDocuments->Find(pFrom->doc);
   if (pTable == nullptr) return false;
-  const auto found = pTable->elementPlaces.find(pFrom);
-  if (found == pTable->elementPlaces.end()) return false;
+  uint32_t nFrom = 0;
+  if (!DocumentIndex::PlaceOf(*pTable, pFrom, nFrom)) return false;
   const NamedElements& named = g_active.pDocuments->Named(*pTable, pFrom->doc, name);
   const auto& places = named.places;
   const size_t nBefore =
-      std::lower_bound(places.begin(), places.end(), found->second) - places.begin();
+      std::lower_bound(places.begin(), places.end(), nFrom) - places.begin();
   // The ancestors of the name come before the node, so they are in the
   // list's first nBefore; from the nearest up, each one further forward.
   std::vector<size_t> ancestors;
@@ -200,9 +200,9 @@ bool PrecedingFromIndex(xmlNode* pNode, const std::string& name, std::vector<xml
   for (xmlNode* pUp = pFrom->parent; pUp != nullptr && pUp->type == XML_ELEMENT_NODE;
        pUp = pUp->parent) {
     if (pUp->ns != nullptr || !xmlStrEqual(pUp->name, pszName)) continue;
-    const auto up = pTable->elementPlaces.find(pUp);
-    if (up == pTable->elementPlaces.end()) return false;
-    ancestors.push_back(std::lower_bound(places.begin(), places.end(), up->second) - places.begin());
+    uint32_t nUp = 0;
+    if (!DocumentIndex::PlaceOf(*pTable, pUp, nUp)) return false;
+    ancestors.push_back(std::lower_bound(places.begin(), places.end(), nUp) - places.begin());
   }
   nodes.reserve(nBefore - ancestors.size());
   size_t nCopied = 0;

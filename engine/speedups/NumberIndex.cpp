@@ -18,7 +18,6 @@
 #include <string>
 #include <string_view>
 #include <utility>
-#include <unordered_map>
 #include <vector>
 
 namespace quillon {
@@ -264,13 +263,13 @@ bool NumberIndex::Tables::Count(xmlNode* pNode, xsltStylePreComp* pComp, uint32_
   if (HasPredicate(pComp) && pContext->xpathCtxt->doc != pDoc) return false;
   DocumentIndex::Table* pTable = pDocuments->Find(pDoc);
   if (pTable == nullptr) return false;
-  const auto place = pTable->elementPlaces.find(pNode);
-  if (place == pTable->elementPlaces.end()) return false;
-  const uint32_t nPlace = place->second;
+  uint32_t nPlace = 0;
+  if (!DocumentIndex::PlaceOf(*pTable, pNode, nPlace)) return false;
   InstructionTable* pInstruction = Instruction(pComp, pDoc);
   if (pInstruction == nullptr) return false;
-  const Positions& counted = pComp->numdata.countPat != nullptr ? pInstruction->counted
-                                                                : pDocuments->Named(*pTable, pDoc, pNode).places;
+  const Positions& counted = pComp->numdata.countPat != nullptr
+                                 ? pInstruction->counted
+                                 : pDocuments->Named(*pTable, pDoc, pNode).places;
   const Positions& froms = pInstruction->fromPlaces;
   uint32_t nFirst = 0;
   const auto afterFrom = std::upper_bound(froms.begin(), froms.end(), nPlace);
