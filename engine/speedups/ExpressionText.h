@@ -33,6 +33,12 @@ inline std::size_t PastName(const std::string& s, std::size_t i) {
   return i;
 }
 
+// Index just past the digits and dots of the number that starts at i.
+inline std::size_t PastNumber(const std::string& s, std::size_t i) {
+  while (i < s.size() && ((s[i] >= '0' && s[i] <= '9') || s[i] == '.')) ++i;
+  return i;
+}
+
 // Index just past the literal that opens at i; npos when it is not closed.
 inline std::size_t PastLiteral(const std::string& s, std::size_t i) {
   const std::size_t nEnd = s.find(s[i], i + 1);

@@ -392,9 +392,8 @@ std::string RewriteNamedSteps(const std::string& s, bool bPattern, NamedAxes axe
       i = j;
       continue;
     }
-    if (c >= '0' && c <= '9') {  // a number's digits and dot, not a name
-      size_t j = i;
-      while (j < s.size() && ((s[j] >= '0' && s[j] <= '9') || s[j] == '.')) ++j;
+    if (c >= '0' && c <= '9') {  // a number, not a name
+      const size_t j = PastNumber(s, i);
       out.append(s, i, j - i);
       cLast = s[j - 1];
       i = j;
