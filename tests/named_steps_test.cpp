@@ -17,13 +17,17 @@ struct Case {
   const char* pszOut;  // null: unchanged
 };
 
-// In the expected texts, P and D stand for the two markers.
+// In the expected texts, P, B and D stand for the three markers.
 constexpr Case kCases[] = {
     {"preceding::footnote", false, "key('footnote', ., 'P')"},
     {"count(preceding :: footnote[not(@label)])", false,
      "count(key('footnote', ., 'P')[not(@label)])"},
     {"preceding::table//footnote | preceding::informaltable//footnote", false,
-     "key('table', ., 'P')//footnote | key('informaltable', ., 'P')//footnote"},
+     "key('table//footnote', ., 'B') | key('informaltable//footnote', ., 'B')"},
+    {"preceding::a // b[@c]/d", false, "key('a//b', ., 'B')[@c]/d"},
+    {"preceding::a[@x]//b", false, "key('a', ., 'P')[@x]//b"},
+    {"preceding::a//b[1]", false, "key('a', ., 'P')//b[1]"},
+    {"preceding::a//p:b", false, "key('a', ., 'P')//p:b"},
     {"(//index[@role = $r and @type] | //setindex[count(a|$s) = count(a)])[1]", false,
      "(key('index', /, 'D')[@role = $r and @type] | key('setindex', /, 'D')[count(a|$s) = count(a)])[1]"},
     {"// x [@a] [b/c[1]]/y", false, "key('x', /, 'D')[@a][b/c[1]]/y"},
@@ -81,6 +85,8 @@ std::string WithMarkers(std::string text) {
     text.replace(i + 1, 1, quillon::kPrecedingMarker);
   for (size_t i; (i = text.find("'D'")) != std::string::npos;)
     text.replace(i + 1, 1, quillon::kDescendantMarker);
+  for (size_t i; (i = text.find("'B'")) != std::string::npos;)
+    text.replace(i + 1, 1, quillon::kPrecedingDescendantMarker);
   return text;
 }
 
@@ -105,6 +111,7 @@ TEST(NamedSteps, TakesOnlyTheAxesItIsGiven) {
 TEST(NamedSteps, MarkersAreNoUtf8) {
   EXPECT_EQ(xmlCheckUTF8(BAD_CAST quillon::kPrecedingMarker), 0);
   EXPECT_EQ(xmlCheckUTF8(BAD_CAST quillon::kDescendantMarker), 0);
+  EXPECT_EQ(xmlCheckUTF8(BAD_CAST quillon::kPrecedingDescendantMarker), 0);
 }
 
 }  // namespace

@@ -90,4 +90,22 @@ const NamedElements& DocumentIndex::Named(Table& table, xmlDoc* pDoc, const std:
   });
 }
 
+const std::vector<xmlNode*>& DocumentIndex::NearestAncestors(Table& table, xmlDoc* pDoc,
+                                                             const std::string& ancestorName,
+                                                             const std::string& name) {
+  std::string key = ancestorName + "//" + name;
+  auto found = table.nearestAncestors.find(key);
+  if (found != table.nearestAncestors.end()) return found->second;
+  const auto* pszAncestor = reinterpret_cast<const xmlChar*>(ancestorName.c_str());
+  std::vector<xmlNode*> nearest;
+  for (const xmlNode* pNode : Named(table, pDoc, name).nodes) {
+    xmlNode* pUp = pNode->parent;
+    while (pUp != nullptr && pUp->type == XML_ELEMENT_NODE &&
+           (pUp->ns != nullptr || !xmlStrEqual(pUp->name, pszAncestor)))
+      pUp = pUp->parent;
+    nearest.push_back(pUp != nullptr && pUp->type == XML_ELEMENT_NODE ? pUp : nullptr);
+  }
+  return table.nearestAncestors.emplace(std::move(key), std::move(nearest)).first->second;
+}
+
 }  // namespace quillon

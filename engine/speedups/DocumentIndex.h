@@ -81,6 +81,8 @@ class DocumentIndex {
     // table's memory, which a large manual notices in its peak.
     std::vector<std::pair<const xmlNode*, uint32_t>> elementPlaces;
     std::unordered_map<std::string, NamedElements> byName;  // by ExpandedName
+    // "a//b" -> for each element b, its nearest ancestor a, or null
+    std::unordered_map<std::string, std::vector<xmlNode*>> nearestAncestors;
   };
 
   xsltTransformContext* Context() const { return m_pContext; }
@@ -98,6 +100,13 @@ class DocumentIndex {
   // name.
   const NamedElements& Named(Table& table, xmlDoc* pDoc, const xmlNode* pElement);
   const NamedElements& Named(Table& table, xmlDoc* pDoc, const std::string& name);
+
+  // For each element of Named(table, pDoc, name), in that order, its
+  // nearest ancestor element with no namespace and the local name
+  // ancestorName, or null.
+  const std::vector<xmlNode*>& NearestAncestors(Table& table, xmlDoc* pDoc,
+                                                const std::string& ancestorName,
+                                                const std::string& name);
 
  private:
   xsltTransformContext* m_pContext;

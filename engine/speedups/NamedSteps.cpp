@@ -128,47 +128,78 @@ bool IsOrderFreeTest(const std::string& predicate) {
 }
 
 // A step that the rewrite takes: its axis, its name and its predicates, and
-// the index just past its last predicate (or its name).
+// the index just past its last predicate (or its name). A `preceding::name`
+// without predicates may carry a `//descendant[p]` step along.
 struct NamedStep {
   bool bPreceding = false;
   std::string name;
+  std::string descendant;
   std::vector<std::string> predicates;
   size_t nEnd = 0;
 };
 
-// Reads `preceding::name[p]...` or `//name[p]...` at i into step; false
-// when the text there is no such step with order-free predicates.
+// Reads a name test at i (after blanks) into name, with nNext at the first
+// character after it and its blanks; false when there is none, or a prefix,
+// an axis or a node type test.
+bool ReadNameTest(const std::string& s, size_t i, std::string& name, size_t& nNext) {
+  const size_t nName = SkipSpace(s, i);
+  const size_t nNameEnd = PastName(s, nName);
+  if (nNameEnd == nName) return false;
+  nNext = SkipSpace(s, nNameEnd);
+  if (nNext < s.size() && (s[nNext] == ':' || s[nNext] == '(')) return false;
+  name = s.substr(nName, nNameEnd - nName);
+  return true;
+}
+
+// Reads the order-free predicates from nNext on; nEnd goes past the last.
+bool ReadPredicates(const std::string& s, size_t nNext, std::vector<std::string>& predicates,
+                    size_t& nEnd) {
+  while (nNext < s.size() && s[nNext] == '[') {
+    int nCommas = 0;
+    const size_t nClose = MatchingBracket(s, nNext, nCommas);
+    if (nClose == std::string::npos) return false;
+    predicates.push_back(s.substr(nNext + 1, nClose - nNext - 1));
+    if (!IsOrderFreeTest(predicates.back())) return false;
+    nEnd = nClose + 1;
+    nNext = SkipSpace(s, nEnd);
+  }
+  return true;
+}
+
+// Reads `preceding::name[p]...`, `preceding::name//descendant[p]...` or
+// `//name[p]...` at i into step; false when the text there is no such step
+// with order-free predicates.
 bool ReadNamedStep(const std::string& s, size_t i, NamedStep& step) {
   size_t nName = 0;
   if (s[i] == '/') {
     if (i + 1 >= s.size() || s[i + 1] != '/') return false;
-    nName = SkipSpace(s, i + 2);
+    nName = i + 2;
     step.bPreceding = false;
   } else {
     const size_t nAxisEnd = PastName(s, i);
     if (s.compare(i, nAxisEnd - i, "preceding") != 0) return false;
     const size_t nColons = SkipSpace(s, nAxisEnd);
     if (s.compare(nColons, 2, "::") != 0) return false;
-    nName = SkipSpace(s, nColons + 2);
+    nName = nColons + 2;
     step.bPreceding = true;
   }
-  const size_t nNameEnd = PastName(s, nName);
-  if (nNameEnd == nName) return false;
-  size_t nNext = SkipSpace(s, nNameEnd);
-  // a prefix, an axis or a node type test
-  if (nNext < s.size() && (s[nNext] == ':' || s[nNext] == '(')) return false;
-  step.name = s.substr(nName, nNameEnd - nName);
-  step.nEnd = nNameEnd;
-  while (nNext < s.size() && s[nNext] == '[') {
-    int nCommas = 0;
-    const size_t nClose = MatchingBracket(s, nNext, nCommas);
-    if (nClose == std::string::npos) return false;
-    step.predicates.push_back(s.substr(nNext + 1, nClose - nNext - 1));
-    if (!IsOrderFreeTest(step.predicates.back())) return false;
-    step.nEnd = nClose + 1;
-    nNext = SkipSpace(s, step.nEnd);
+  size_t nNext = 0;
+  if (!ReadNameTest(s, nName, step.name, nNext)) return false;
+  step.nEnd = PastName(s, SkipSpace(s, nName));
+  if (step.bPreceding && s.compare(nNext, 2, "//") == 0) {
+    NamedStep inner;
+    size_t nInnerNext = 0;
+    if (ReadNameTest(s, nNext + 2, inner.name, nInnerNext)) {
+      inner.nEnd = PastName(s, SkipSpace(s, nNext + 2));
+      if (ReadPredicates(s, nInnerNext, inner.predicates, inner.nEnd)) {
+        step.descendant = inner.name;
+        step.predicates = std::move(inner.predicates);
+        step.nEnd = inner.nEnd;
+        return true;
+      }
+    }
   }
-  return true;
+  return ReadPredicates(s, nNext, step.predicates, step.nEnd);
 }
 
 // --- The answers -------------------------------------------------------------
@@ -214,6 +245,36 @@ bool PrecedingFromIndex(xmlNode* pNode, const std::string& name, std::vector<xml
   return true;
 }
 
+// The step's elements b before pNode that lie within an element a: a
+// descendant of an element before pNode that is not its ancestor. An
+// element b before pNode lies in one exactly when its nearest ancestor a
+// does not hold pNode (the ones further up hold that one); the ancestors b
+// of pNode are left out so too. False when the index does not cover pNode.
+bool PrecedingDescendantsFromIndex(xmlNode* pNode, const std::string& ancestorName,
+                                   const std::string& name, std::vector<xmlNode*>& nodes) {
+  xmlNode* pFrom = pNode->type == XML_ATTRIBUTE_NODE ? pNode->parent : pNode;
+  if (pFrom == nullptr || pFrom->type != XML_ELEMENT_NODE) return false;
+  DocumentIndex& documents = *g_active.pDocuments;
+  DocumentIndex::Table* pTable = documents.Find(pFrom->doc);
+  uint32_t nFrom = 0;
+  if (pTable == nullptr || !DocumentIndex::PlaceOf(*pTable, pFrom, nFrom)) return false;
+  const NamedElements& named = documents.Named(*pTable, pFrom->doc, name);
+  const std::vector<xmlNode*>& nearest =
+      documents.NearestAncestors(*pTable, pFrom->doc, ancestorName, name);
+  const size_t nBefore =
+      std::lower_bound(named.places.begin(), named.places.end(), nFrom) - named.places.begin();
+  std::vector<const xmlNode*> holding;  // pNode's ancestors a
+  const auto* pszAncestor = reinterpret_cast<const xmlChar*>(ancestorName.c_str());
+  for (const xmlNode* pUp = pFrom->parent; pUp != nullptr && pUp->type == XML_ELEMENT_NODE;
+       pUp = pUp->parent)
+    if (pUp->ns == nullptr && xmlStrEqual(pUp->name, pszAncestor)) holding.push_back(pUp);
+  for (size_t i = 0; i < nBefore; ++i)
+    if (nearest[i] != nullptr &&
+        std::find(holding.begin(), holding.end(), nearest[i]) == holding.end())
+      nodes.push_back(named.nodes[i]);
+  return true;
+}
+
 // The elements of the name in the document whose node pRoot is; false when
 // the index does not cover it.
 bool DescendantsFromIndex(xmlNode* pRoot, const std::string& name, const NamedElements*& pNamed) {
@@ -225,10 +286,11 @@ bool DescendantsFromIndex(xmlNode* pRoot, const std::string& name, const NamedEl
   return true;
 }
 
-// The library's own evaluation of the step from pNode; null when it failed.
-xmlNodeSet* EvaluateStep(xmlXPathContext* pXPath, bool bPreceding, const std::string& name,
+// The library's own evaluation of the step from pNode (name is "a//b" for
+// the marker 'b'); null when it failed.
+xmlNodeSet* EvaluateStep(xmlXPathContext* pXPath, char marker, const std::string& name,
                          xmlNode* pNode) {
-  const std::string step = (bPreceding ? "preceding::" : "descendant::") + name;
+  const std::string step = (marker == 'd' ? "descendant::" : "preceding::") + name;
   xmlNode* const pOldNode = pXPath->node;
   const int nOldSize = pXPath->contextSize;
   const int nOldPosition = pXPath->proximityPosition;
@@ -243,27 +305,34 @@ xmlNodeSet* EvaluateStep(xmlXPathContext* pXPath, bool bPreceding, const std::st
   return pSet != nullptr ? pSet : xmlXPathNodeSetCreate(nullptr);
 }
 
-xmlNodeSet* StepNodes(xmlXPathParserContext* pParser, bool bPreceding, const std::string& name,
+xmlNodeSet* StepNodes(xmlXPathParserContext* pParser, char marker, const std::string& name,
                       xmlNode* pNode) {
   const bool bIndexed = g_active.pContext != nullptr &&
                         g_active.pContext == xsltXPathGetTransformContext(pParser);
-  if (bIndexed && bPreceding) {
-    std::vector<xmlNode*> nodes;
-    if (PrecedingFromIndex(pNode, name, nodes)) {
-      CountSpeedUp(SpeedUp::kNamedSteps);
-      return NewNodeSet(nodes.data(), static_cast<int>(nodes.size()));
-    }
-  } else if (bIndexed) {
+  if (bIndexed && marker == 'd') {
     const NamedElements* pNamed = nullptr;
     if (DescendantsFromIndex(pNode, name, pNamed)) {
       CountSpeedUp(SpeedUp::kNamedSteps);
       return NewNodeSet(pNamed->nodes.data(), static_cast<int>(pNamed->nodes.size()));
     }
+  } else if (bIndexed) {
+    std::vector<xmlNode*> nodes;
+    const size_t nSlashes = name.find("//");
+    const bool bFound =
+        marker == 'p' ? PrecedingFromIndex(pNode, name, nodes)
+        : nSlashes != std::string::npos &&
+            PrecedingDescendantsFromIndex(pNode, name.substr(0, nSlashes),
+                                          name.substr(nSlashes + 2), nodes);
+    if (bFound) {
+      CountSpeedUp(SpeedUp::kNamedSteps);
+      return NewNodeSet(nodes.data(), static_cast<int>(nodes.size()));
+    }
   }
-  return EvaluateStep(pParser->context, bPreceding, name, pNode);
+  return EvaluateStep(pParser->context, marker, name, pNode);
 }
 
-// Which marker the call on the stack carries: 'p', 'd', or 0 for none.
+// Which marker the call on the stack carries: 'p', 'b' (preceding, then
+// descendants), 'd', or 0 for none.
 char MarkerOf(const xmlXPathParserContext* pParser, int nArgs) {
   const xmlXPathObject* pTop = pParser->value;
   if (nArgs != 3 || pParser->valueNr < 3 || pTop == nullptr || pTop->type != XPATH_STRING ||
@@ -271,6 +340,8 @@ char MarkerOf(const xmlXPathParserContext* pParser, int nArgs) {
     return 0;
   if (xmlStrEqual(pTop->stringval, reinterpret_cast<const xmlChar*>(kPrecedingMarker))) return 'p';
   if (xmlStrEqual(pTop->stringval, reinterpret_cast<const xmlChar*>(kDescendantMarker))) return 'd';
+  if (xmlStrEqual(pTop->stringval, reinterpret_cast<const xmlChar*>(kPrecedingDescendantMarker)))
+    return 'b';
   return 0;
 }
 
@@ -363,8 +434,11 @@ std::string RewriteNamedSteps(const std::string& s, bool bPattern, NamedAxes axe
         ReadNamedStep(s, i, step) && (step.bPreceding ? axes.bPreceding : axes.bDescendant)) {
       out += "key('";
       out += step.name;
+      if (!step.descendant.empty()) out += "//" + step.descendant;
       out += step.bPreceding ? "', ., '" : "', /, '";
-      out += step.bPreceding ? kPrecedingMarker : kDescendantMarker;
+      out += !step.bPreceding             ? kDescendantMarker
+             : step.descendant.empty() ? kPrecedingMarker
+                                       : kPrecedingDescendantMarker;
       out += "')";
       for (const std::string& predicate : step.predicates)
         out += '[' + RewriteNamedSteps(predicate, false, axes) + ']';
@@ -432,8 +506,7 @@ bool AnswerNamedStep(xmlXPathParserContext* pParser, int nArgs) {
     return true;
   }
   try {
-    xmlNodeSet* pSet = StepNodes(pParser, marker == 'p',
-                                 reinterpret_cast<const char*>(name->stringval),
+    xmlNodeSet* pSet = StepNodes(pParser, marker, reinterpret_cast<const char*>(name->stringval),
                                  from->nodesetval->nodeTab[0]);
     xmlXPathObject* pResult = pSet != nullptr ? xmlXPathWrapNodeSet(pSet) : nullptr;
     if (pResult == nullptr) {

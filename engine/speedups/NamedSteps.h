@@ -9,6 +9,7 @@
 // its third argument (see kFirstKeyMarker in FirstKey.h for why no
 // stylesheet can write or find such a call):
 //   preceding::name[p]   ->  key('name', ., '<preceding marker>')[p]
+//   preceding::a//b[p]   ->  key('a//b', ., '<preceding-descendant marker>')[p]
 //   //name[p]            ->  key('name', /, '<descendant marker>')[p]
 // A step's predicates count positions along its axis, a filter's in document
 // order, so only predicates that cannot be a number and do not call
@@ -29,6 +30,7 @@ namespace quillon {
 
 inline constexpr char kPrecedingMarker[] = "\xFF" "quillon-preceding";
 inline constexpr char kDescendantMarker[] = "\xFF" "quillon-descendant";
+inline constexpr char kPrecedingDescendantMarker[] = "\xFF" "quillon-preceding-descendant";
 
 // Which of the two steps a rewrite takes.
 struct NamedAxes {

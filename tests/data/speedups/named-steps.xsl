@@ -1,5 +1,6 @@
 <?xml version="1.0" encoding="UTF-8"?>
-<!-- Location paths that begin with preceding::name or //name, in every
+<!-- Location paths that begin with preceding::name (with a //name after
+     it too: the context's own tables do not count) or //name, in every
      place an expression stands: each line is one case, then its nodes (name
      and @n). Predicates that ask for a position or may be a number
      ([1], [last()], [$two], [count(x)], [position() > 1]) count along the
@@ -85,6 +86,10 @@
     <xsl:call-template name="show">
       <xsl:with-param name="label">preceding::table//footnote|preceding::para/footnote</xsl:with-param>
       <xsl:with-param name="nodes" select="preceding::table//footnote | preceding::para/footnote"/>
+    </xsl:call-template>
+    <xsl:call-template name="show">
+      <xsl:with-param name="label">preceding::table//footnote[not(@label)]/..</xsl:with-param>
+      <xsl:with-param name="nodes" select="preceding::table // footnote[not(@label)]/.."/>
     </xsl:call-template>
     <xsl:value-of select="concat(' count=', count(preceding::footnote), ' before=',
                                  count(key('before', count(preceding::footnote))), '&#10;')"/>
