@@ -211,8 +211,9 @@ struct Active {
 Active g_active;
 
 // The step's elements before pNode in document order, left out its
-// ancestors; false when the index does not cover pNode.
-bool PrecedingFromIndex(xmlNode* pNode, const std::string& name, std::vector<xmlNode*>& nodes) {
+// ancestors, in pSet (null when out of memory); false when the index does
+// not cover pNode.
+bool PrecedingFromIndex(xmlNode* pNode, const std::string& name, xmlNodeSet*& pSet) {
   // An attribute's preceding nodes are its element's.
   xmlNode* pFrom = pNode->type == XML_ATTRIBUTE_NODE ? pNode->parent : pNode;
   if (pFrom == nullptr || pFrom->type != XML_ELEMENT_NODE) return false;
@@ -235,13 +236,14 @@ bool PrecedingFromIndex(xmlNode* pNode, const std::string& name, std::vector<xml
     if (!DocumentIndex::PlaceOf(*pTable, pUp, nUp)) return false;
     ancestors.push_back(std::lower_bound(places.begin(), places.end(), nUp) - places.begin());
   }
-  nodes.reserve(nBefore - ancestors.size());
+  pSet = NewNodeSetWithRoom(static_cast<int>(nBefore - ancestors.size()));
+  if (pSet == nullptr) return true;
   size_t nCopied = 0;
   for (auto skipped = ancestors.rbegin(); skipped != ancestors.rend(); ++skipped) {
-    nodes.insert(nodes.end(), named.nodes.begin() + nCopied, named.nodes.begin() + *skipped);
+    AppendNodes(pSet, named.nodes.data() + nCopied, static_cast<int>(*skipped - nCopied));
     nCopied = *skipped + 1;
   }
-  nodes.insert(nodes.end(), named.nodes.begin() + nCopied, named.nodes.begin() + nBefore);
+  AppendNodes(pSet, named.nodes.data() + nCopied, static_cast<int>(nBefore - nCopied));
   return true;
 }
 
@@ -249,9 +251,10 @@ bool PrecedingFromIndex(xmlNode* pNode, const std::string& name, std::vector<xml
 // descendant of an element before pNode that is not its ancestor. An
 // element b before pNode lies in one exactly when its nearest ancestor a
 // does not hold pNode (the ones further up hold that one); the ancestors b
-// of pNode are left out so too. False when the index does not cover pNode.
+// of pNode are left out so too. In pSet (null when out of memory); false
+// when the index does not cover pNode.
 bool PrecedingDescendantsFromIndex(xmlNode* pNode, const std::string& ancestorName,
-                                   const std::string& name, std::vector<xmlNode*>& nodes) {
+                                   const std::string& name, xmlNodeSet*& pSet) {
   xmlNode* pFrom = pNode->type == XML_ATTRIBUTE_NODE ? pNode->parent : pNode;
   if (pFrom == nullptr || pFrom->type != XML_ELEMENT_NODE) return false;
   DocumentIndex& documents = *g_active.pDocuments;
@@ -268,10 +271,12 @@ bool PrecedingDescendantsFromIndex(xmlNode* pNode, const std::string& ancestorNa
   for (const xmlNode* pUp = pFrom->parent; pUp != nullptr && pUp->type == XML_ELEMENT_NODE;
        pUp = pUp->parent)
     if (pUp->ns == nullptr && xmlStrEqual(pUp->name, pszAncestor)) holding.push_back(pUp);
+  pSet = NewNodeSetWithRoom(static_cast<int>(nBefore));
+  if (pSet == nullptr) return true;
   for (size_t i = 0; i < nBefore; ++i)
     if (nearest[i] != nullptr &&
         std::find(holding.begin(), holding.end(), nearest[i]) == holding.end())
-      nodes.push_back(named.nodes[i]);
+      pSet->nodeTab[pSet->nodeNr++] = named.nodes[i];
   return true;
 }
 
@@ -316,16 +321,16 @@ xmlNodeSet* StepNodes(xmlXPathParserContext* pParser, char marker, const std::st
       return NewNodeSet(pNamed->nodes.data(), static_cast<int>(pNamed->nodes.size()));
     }
   } else if (bIndexed) {
-    std::vector<xmlNode*> nodes;
+    xmlNodeSet* pSet = nullptr;
     const size_t nSlashes = name.find("//");
     const bool bFound =
-        marker == 'p' ? PrecedingFromIndex(pNode, name, nodes)
+        marker == 'p' ? PrecedingFromIndex(pNode, name, pSet)
         : nSlashes != std::string::npos &&
             PrecedingDescendantsFromIndex(pNode, name.substr(0, nSlashes),
-                                          name.substr(nSlashes + 2), nodes);
+                                          name.substr(nSlashes + 2), pSet);
     if (bFound) {
       CountSpeedUp(SpeedUp::kNamedSteps);
-      return NewNodeSet(nodes.data(), static_cast<int>(nodes.size()));
+      return pSet;
     }
   }
   return EvaluateStep(pParser->context, marker, name, pNode);

@@ -9,18 +9,31 @@
 
 namespace quillon {
 
-// A node-set that owns a copy of nodes (none of them a namespace node,
-// which the set would have to own); null when out of memory.
-inline xmlNodeSet* NewNodeSet(xmlNode* const* ppNodes, int nCount) {
+// An empty node-set with room for nCapacity nodes, none of them a namespace
+// node (which the set would have to own); null when out of memory.
+inline xmlNodeSet* NewNodeSetWithRoom(int nCapacity) {
   xmlNodeSet* pSet = xmlXPathNodeSetCreate(nullptr);
-  if (pSet == nullptr || nCount == 0) return pSet;
-  pSet->nodeTab = static_cast<xmlNode**>(xmlMalloc(sizeof(xmlNode*) * nCount));
+  if (pSet == nullptr || nCapacity == 0) return pSet;
+  pSet->nodeTab = static_cast<xmlNode**>(xmlMalloc(sizeof(xmlNode*) * nCapacity));
   if (pSet->nodeTab == nullptr) {
     xmlXPathFreeNodeSet(pSet);
     return nullptr;
   }
-  std::memcpy(pSet->nodeTab, ppNodes, sizeof(xmlNode*) * nCount);
-  pSet->nodeMax = pSet->nodeNr = nCount;
+  pSet->nodeMax = nCapacity;
+  return pSet;
+}
+
+// Appends nCount nodes to a set that has room for them.
+inline void AppendNodes(xmlNodeSet* pSet, xmlNode* const* ppNodes, int nCount) {
+  if (nCount == 0) return;
+  std::memcpy(pSet->nodeTab + pSet->nodeNr, ppNodes, sizeof(xmlNode*) * nCount);
+  pSet->nodeNr += nCount;
+}
+
+// A node-set that owns a copy of nodes; null when out of memory.
+inline xmlNodeSet* NewNodeSet(xmlNode* const* ppNodes, int nCount) {
+  xmlNodeSet* pSet = NewNodeSetWithRoom(nCount);
+  if (pSet != nullptr) AppendNodes(pSet, ppNodes, nCount);
   return pSet;
 }
 
