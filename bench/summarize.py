@@ -122,7 +122,7 @@ def main():
     for name, jsons in zip(args.pairs[0::2], args.pairs[1::2]):
         times = {n: [] for n in names}
         cpu = {n: [] for n in names}  # (mean user+system, runs) per round
-        for path in jsons.split(","):
+        for path in filter(None, jsons.split(",")):  # none when all ran once
             with open(path) as f:
                 for res in json.load(f)["results"]:
                     who = owner(res["command"])

@@ -167,7 +167,8 @@ for w in "${workloads[@]}"; do
 
   jsons=()
   n=${#commands[@]}
-  for ((r = 0; r < rounds; r++)); do
+  # every program may have been timed by its one run alone
+  for ((r = 0; n > 0 && r < rounds; r++)); do
     json="$scratch/$name.round$r.json"
     ordered=()
     for ((k = 0; k < n; k++)); do ordered+=("${commands[$(((r + k) % n))]}"); done
