@@ -45,6 +45,14 @@ inline std::size_t PastLiteral(const std::string& s, std::size_t i) {
   return nEnd == std::string::npos ? nEnd : nEnd + 1;
 }
 
+// Copies the token at i that the rewrites pass on as it is, a literal, a
+// number or one other character, to out and returns the index past it; npos
+// for a literal left open. cLast becomes the token's last character (a
+// literal's quote) unless it is a blank, and nBrackets counts the square
+// brackets open.
+std::size_t CopyToken(const std::string& s, std::size_t i, std::string& out, char& cLast,
+                      int& nBrackets);
+
 // For the '(' or '[' at i: the index of the bracket that closes it, the two
 // kinds nested in each other, and how many commas stand at its own level;
 // npos when unbalanced.

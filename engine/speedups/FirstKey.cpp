@@ -27,14 +27,6 @@ std::string RewriteFirstKeys(const std::string& s, bool bPattern) {
   size_t i = 0;
   while (i < s.size()) {
     const char c = s[i];
-    if (c == '\'' || c == '"') {
-      const size_t nPast = PastLiteral(s, i);
-      if (nPast == std::string::npos) return s;
-      out.append(s, i, nPast - i);
-      cLast = c;
-      i = nPast;
-      continue;
-    }
     if (IsNameStart(c)) {
       size_t j = i;
       while (j < s.size() && IsNameChar(s[j])) ++j;
@@ -65,18 +57,8 @@ std::string RewriteFirstKeys(const std::string& s, bool bPattern) {
       i = j;
       continue;
     }
-    if (c >= '0' && c <= '9') {  // a number, not a name
-      const size_t j = PastNumber(s, i);
-      out.append(s, i, j - i);
-      cLast = s[j - 1];
-      i = j;
-      continue;
-    }
-    if (c == '[') ++nBrackets;
-    if (c == ']') --nBrackets;
-    if (!IsSpace(c)) cLast = c;
-    out += c;
-    ++i;
+    i = CopyToken(s, i, out, cLast, nBrackets);
+    if (i == std::string::npos) return s;
   }
   return out;
 }

@@ -426,14 +426,6 @@ std::string RewriteNamedSteps(const std::string& s, bool bPattern, NamedAxes axe
   size_t i = 0;
   while (i < s.size()) {
     const char c = s[i];
-    if (c == '\'' || c == '"') {
-      const size_t nPast = PastLiteral(s, i);
-      if (nPast == std::string::npos) return s;
-      out.append(s, i, nPast - i);
-      cLast = c;
-      i = nPast;
-      continue;
-    }
     NamedStep step;
     if ((c == '/' || IsNameStart(c)) && StartsOperand(cLast) && (!bPattern || nBrackets > 0) &&
         ReadNamedStep(s, i, step) && (step.bPreceding ? axes.bPreceding : axes.bDescendant)) {
@@ -471,18 +463,8 @@ std::string RewriteNamedSteps(const std::string& s, bool bPattern, NamedAxes axe
       i = j;
       continue;
     }
-    if (c >= '0' && c <= '9') {  // a number, not a name
-      const size_t j = PastNumber(s, i);
-      out.append(s, i, j - i);
-      cLast = s[j - 1];
-      i = j;
-      continue;
-    }
-    if (c == '[') ++nBrackets;
-    if (c == ']') --nBrackets;
-    if (!IsSpace(c)) cLast = c;
-    out += c;
-    ++i;
+    i = CopyToken(s, i, out, cLast, nBrackets);
+    if (i == std::string::npos) return s;
   }
   return out;
 }
