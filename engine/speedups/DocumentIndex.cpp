@@ -75,7 +75,8 @@ bool DocumentIndex::PlaceOf(const Table& table, const xmlNode* pElement, uint32_
 }
 
 const NamedElements& DocumentIndex::Named(Table& table, xmlDoc* pDoc, const xmlNode* pElement) {
-  return Collect(table, pDoc, ExpandedName(pElement->ns, pElement->name), [&](const xmlNode* pNode) {
+  const std::string key = ExpandedName(pElement->ns, pElement->name);
+  return Collect(table, pDoc, key, [&](const xmlNode* pNode) {
     if (!xmlStrEqual(pNode->name, pElement->name)) return false;
     if (pNode->ns == pElement->ns) return true;
     if (pNode->ns == nullptr || pElement->ns == nullptr) return false;

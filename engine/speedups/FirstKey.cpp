@@ -36,8 +36,9 @@ std::string RewriteFirstKeys(const std::string& s, bool bPattern) {
           cLast != ':' && cLast != '$' && cLast != '@' && cLast != '/') {
         const size_t nOpen = SkipSpace(s, j);
         int nCommas = 0;
-        const size_t nClose = nOpen < s.size() && s[nOpen] == '(' ? MatchingBracket(s, nOpen, nCommas)
-                                                                   : std::string::npos;
+        const size_t nClose = nOpen < s.size() && s[nOpen] == '('
+                                  ? MatchingBracket(s, nOpen, nCommas)
+                                  : std::string::npos;
         const size_t nPast =
             nClose != std::string::npos && nCommas == 1 ? PastFirstPredicate(s, nClose + 1)
                                                         : std::string::npos;

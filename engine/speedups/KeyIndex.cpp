@@ -171,7 +171,8 @@ bool MarkedFirstOnly(xmlXPathParserContext* pParser, int nArgs) {
 }
 
 // key() in the context's function table: the named steps' calls from their
-// lists, the first-key calls first-only, the others through the index when it is on, through libxslt's key() when not.
+// lists, the first-key calls first-only, the others through the index when
+// it is on, through libxslt's key() when not.
 void KeyCall(xmlXPathParserContext* pParser, int nArgs) {
   if (AnswerNamedStep(pParser, nArgs)) return;
   if (MarkedFirstOnly(pParser, nArgs)) {

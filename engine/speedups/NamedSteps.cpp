@@ -300,7 +300,8 @@ xmlNodeSet* EvaluateStep(xmlXPathContext* pXPath, char marker, const std::string
   const int nOldSize = pXPath->contextSize;
   const int nOldPosition = pXPath->proximityPosition;
   pXPath->node = pNode;
-  XmlPtr<xmlXPathObject> result(xmlXPathEval(reinterpret_cast<const xmlChar*>(step.c_str()), pXPath));
+  const auto* pszStep = reinterpret_cast<const xmlChar*>(step.c_str());
+  XmlPtr<xmlXPathObject> result(xmlXPathEval(pszStep, pXPath));
   pXPath->node = pOldNode;
   pXPath->contextSize = nOldSize;
   pXPath->proximityPosition = nOldPosition;

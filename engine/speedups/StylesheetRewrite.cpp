@@ -176,9 +176,9 @@ std::string RewriteTemplate(xmlNode* pElement, const std::string& value) {
     const std::string expression = value.substr(i + 1, j - i - 1);
     const std::string rewritten = RewriteExpression(expression, false);
     out += '{';
-    out += rewritten != expression && Compiles(pElement, expression) && Compiles(pElement, rewritten)
-               ? rewritten
-               : expression;
+    const bool bAccepted = rewritten != expression && Compiles(pElement, expression) &&
+                           Compiles(pElement, rewritten);
+    out += bAccepted ? rewritten : expression;
     out += '}';
     i = j + 1;
   }
@@ -240,9 +240,10 @@ void RewriteElement(xmlNode* pElement, std::vector<std::string> extensions, bool
       if (rewritten == original) continue;
       const bool bTemplateMatch = xmlStrEqual(pElement->name, BAD_CAST "template");
       const bool bAccepted =
-          kind == 'a' || (kind == 'p' ? PatternCompiles(pElement, original, bTemplateMatch) &&
-                                            PatternCompiles(pElement, rewritten, bTemplateMatch)
-                                      : Compiles(pElement, original) && Compiles(pElement, rewritten));
+          kind == 'a' ||
+          (kind == 'p' ? PatternCompiles(pElement, original, bTemplateMatch) &&
+                             PatternCompiles(pElement, rewritten, bTemplateMatch)
+                       : Compiles(pElement, original) && Compiles(pElement, rewritten));
       if (!bAccepted) continue;
       if (!xmlSetNsProp(pElement, pAttribute->ns, pAttribute->name, BAD_CAST rewritten.c_str()))
         continue;
