@@ -138,12 +138,13 @@ struct NamedStep {
   size_t nEnd = 0;
 };
 
-// Reads a name test at i (after blanks) into name, with nNext at the first
-// character after it and its blanks; false when there is none, or a prefix,
-// an axis or a node type test.
-bool ReadNameTest(const std::string& s, size_t i, std::string& name, size_t& nNext) {
+// Reads a name test at i (after blanks) into name, with nNameEnd just past
+// it and nNext at the first character after it and its blanks; false when
+// there is none, or a prefix, an axis or a node type test.
+bool ReadNameTest(const std::string& s, size_t i, std::string& name, size_t& nNameEnd,
+                  size_t& nNext) {
   const size_t nName = SkipSpace(s, i);
-  const size_t nNameEnd = PastName(s, nName);
+  nNameEnd = PastName(s, nName);
   if (nNameEnd == nName) return false;
   nNext = SkipSpace(s, nNameEnd);
   if (nNext < s.size() && (s[nNext] == ':' || s[nNext] == '(')) return false;
@@ -184,13 +185,11 @@ bool ReadNamedStep(const std::string& s, size_t i, NamedStep& step) {
     step.bPreceding = true;
   }
   size_t nNext = 0;
-  if (!ReadNameTest(s, nName, step.name, nNext)) return false;
-  step.nEnd = PastName(s, SkipSpace(s, nName));
+  if (!ReadNameTest(s, nName, step.name, step.nEnd, nNext)) return false;
   if (step.bPreceding && s.compare(nNext, 2, "//") == 0) {
     NamedStep inner;
     size_t nInnerNext = 0;
-    if (ReadNameTest(s, nNext + 2, inner.name, nInnerNext)) {
-      inner.nEnd = PastName(s, SkipSpace(s, nNext + 2));
+    if (ReadNameTest(s, nNext + 2, inner.name, inner.nEnd, nInnerNext)) {
       if (ReadPredicates(s, nInnerNext, inner.predicates, inner.nEnd)) {
         step.descendant = inner.name;
         step.predicates = std::move(inner.predicates);
@@ -210,31 +209,57 @@ struct Active {
 };
 Active g_active;
 
+// Where a preceding step from pNode starts in the lists: the element it
+// counts back from (an attribute's preceding nodes are its element's), its
+// document's table, and how many elements of the name lie before it.
+struct PrecedingStart {
+  xmlNode* pFrom = nullptr;
+  DocumentIndex::Table* pTable = nullptr;
+  const NamedElements* pNamed = nullptr;
+  size_t nBefore = 0;
+};
+
+// False when the index does not cover pNode.
+bool FindPrecedingStart(xmlNode* pNode, const std::string& name, PrecedingStart& start) {
+  start.pFrom = pNode->type == XML_ATTRIBUTE_NODE ? pNode->parent : pNode;
+  if (start.pFrom == nullptr || start.pFrom->type != XML_ELEMENT_NODE) return false;
+  start.pTable = g_active.pDocuments->Find(start.pFrom->doc);
+  uint32_t nFrom = 0;
+  if (start.pTable == nullptr || !DocumentIndex::PlaceOf(*start.pTable, start.pFrom, nFrom))
+    return false;
+  start.pNamed = &g_active.pDocuments->Named(*start.pTable, start.pFrom->doc, name);
+  const Positions& places = start.pNamed->places;
+  start.nBefore = std::lower_bound(places.begin(), places.end(), nFrom) - places.begin();
+  return true;
+}
+
+// The element's ancestors with no namespace and the local name name, the
+// nearest first.
+std::vector<xmlNode*> NamesakeAncestors(const xmlNode* pElement, const std::string& name) {
+  std::vector<xmlNode*> ancestors;
+  const auto* pszName = reinterpret_cast<const xmlChar*>(name.c_str());
+  for (xmlNode* pUp = pElement->parent; pUp != nullptr && pUp->type == XML_ELEMENT_NODE;
+       pUp = pUp->parent)
+    if (pUp->ns == nullptr && xmlStrEqual(pUp->name, pszName)) ancestors.push_back(pUp);
+  return ancestors;
+}
+
 // The step's elements before pNode in document order, left out its
 // ancestors, in pSet (null when out of memory); false when the index does
 // not cover pNode.
 bool PrecedingFromIndex(xmlNode* pNode, const std::string& name, xmlNodeSet*& pSet) {
-  // An attribute's preceding nodes are its element's.
-  xmlNode* pFrom = pNode->type == XML_ATTRIBUTE_NODE ? pNode->parent : pNode;
-  if (pFrom == nullptr || pFrom->type != XML_ELEMENT_NODE) return false;
-  DocumentIndex::Table* pTable = g_active.pDocuments->Find(pFrom->doc);
-  if (pTable == nullptr) return false;
-  uint32_t nFrom = 0;
-  if (!DocumentIndex::PlaceOf(*pTable, pFrom, nFrom)) return false;
-  const NamedElements& named = g_active.pDocuments->Named(*pTable, pFrom->doc, name);
-  const auto& places = named.places;
-  const size_t nBefore =
-      std::lower_bound(places.begin(), places.end(), nFrom) - places.begin();
+  PrecedingStart start;
+  if (!FindPrecedingStart(pNode, name, start)) return false;
+  const NamedElements& named = *start.pNamed;
+  const size_t nBefore = start.nBefore;
   // The ancestors of the name come before the node, so they are in the
   // list's first nBefore; from the nearest up, each one further forward.
   std::vector<size_t> ancestors;
-  const auto* pszName = reinterpret_cast<const xmlChar*>(name.c_str());
-  for (xmlNode* pUp = pFrom->parent; pUp != nullptr && pUp->type == XML_ELEMENT_NODE;
-       pUp = pUp->parent) {
-    if (pUp->ns != nullptr || !xmlStrEqual(pUp->name, pszName)) continue;
+  for (const xmlNode* pUp : NamesakeAncestors(start.pFrom, name)) {
     uint32_t nUp = 0;
-    if (!DocumentIndex::PlaceOf(*pTable, pUp, nUp)) return false;
-    ancestors.push_back(std::lower_bound(places.begin(), places.end(), nUp) - places.begin());
+    if (!DocumentIndex::PlaceOf(*start.pTable, pUp, nUp)) return false;
+    ancestors.push_back(std::lower_bound(named.places.begin(), named.places.end(), nUp) -
+                        named.places.begin());
   }
   pSet = NewNodeSetWithRoom(static_cast<int>(nBefore - ancestors.size()));
   if (pSet == nullptr) return true;
@@ -255,28 +280,17 @@ bool PrecedingFromIndex(xmlNode* pNode, const std::string& name, xmlNodeSet*& pS
 // when the index does not cover pNode.
 bool PrecedingDescendantsFromIndex(xmlNode* pNode, const std::string& ancestorName,
                                    const std::string& name, xmlNodeSet*& pSet) {
-  xmlNode* pFrom = pNode->type == XML_ATTRIBUTE_NODE ? pNode->parent : pNode;
-  if (pFrom == nullptr || pFrom->type != XML_ELEMENT_NODE) return false;
-  DocumentIndex& documents = *g_active.pDocuments;
-  DocumentIndex::Table* pTable = documents.Find(pFrom->doc);
-  uint32_t nFrom = 0;
-  if (pTable == nullptr || !DocumentIndex::PlaceOf(*pTable, pFrom, nFrom)) return false;
-  const NamedElements& named = documents.Named(*pTable, pFrom->doc, name);
-  const std::vector<xmlNode*>& nearest =
-      documents.NearestAncestors(*pTable, pFrom->doc, ancestorName, name);
-  const size_t nBefore =
-      std::lower_bound(named.places.begin(), named.places.end(), nFrom) - named.places.begin();
-  std::vector<const xmlNode*> holding;  // pNode's ancestors a
-  const auto* pszAncestor = reinterpret_cast<const xmlChar*>(ancestorName.c_str());
-  for (const xmlNode* pUp = pFrom->parent; pUp != nullptr && pUp->type == XML_ELEMENT_NODE;
-       pUp = pUp->parent)
-    if (pUp->ns == nullptr && xmlStrEqual(pUp->name, pszAncestor)) holding.push_back(pUp);
-  pSet = NewNodeSetWithRoom(static_cast<int>(nBefore));
+  PrecedingStart start;
+  if (!FindPrecedingStart(pNode, name, start)) return false;
+  const std::vector<xmlNode*>& nearest = g_active.pDocuments->NearestAncestors(
+      *start.pTable, start.pFrom->doc, ancestorName, name);
+  const std::vector<xmlNode*> holding = NamesakeAncestors(start.pFrom, ancestorName);
+  pSet = NewNodeSetWithRoom(static_cast<int>(start.nBefore));
   if (pSet == nullptr) return true;
-  for (size_t i = 0; i < nBefore; ++i)
+  for (size_t i = 0; i < start.nBefore; ++i)
     if (nearest[i] != nullptr &&
         std::find(holding.begin(), holding.end(), nearest[i]) == holding.end())
-      pSet->nodeTab[pSet->nodeNr++] = named.nodes[i];
+      pSet->nodeTab[pSet->nodeNr++] = start.pNamed->nodes[i];
   return true;
 }
 
@@ -352,9 +366,8 @@ char MarkerOf(const xmlXPathParserContext* pParser, int nArgs) {
 }
 
 // Splits an expression at the unions of its top level; false when a
-// literal is not closed.
+// literal or a bracket is not closed (never in a group's balanced text).
 bool SplitUnion(const std::string& s, std::vector<std::string>& branches) {
-  int nDepth = 0;
   size_t nStart = 0;
   for (size_t i = 0; i < s.size();) {
     const char c = s[i];
@@ -363,9 +376,11 @@ bool SplitUnion(const std::string& s, std::vector<std::string>& branches) {
       if (i == std::string::npos) return false;
       continue;
     }
-    if (c == '(' || c == '[') ++nDepth;
-    if (c == ')' || c == ']') --nDepth;
-    if (c == '|' && nDepth == 0) {
+    if (c == '(' || c == '[') {
+      int nCommas = 0;
+      i = MatchingBracket(s, i, nCommas);
+      if (i == std::string::npos) return false;
+    } else if (c == '|') {
       branches.push_back(Trimmed(s.substr(nStart, i - nStart)));
       nStart = i + 1;
     }
