@@ -3,6 +3,8 @@
 // by the speedup_first_key tests on whole transformations.
 #include "engine/speedups/FirstKey.h"
 
+#include "rewrite_cases.h"
+
 #include <gtest/gtest.h>
 #include <libxml/xmlstring.h>
 
@@ -10,14 +12,8 @@
 
 namespace {
 
-struct Case {
-  const char* pszIn;
-  bool bPattern;
-  const char* pszOut;  // null: unchanged
-};
-
 // In the expected texts, # stands for the marker.
-constexpr Case kCases[] = {
+constexpr RewriteCase kCases[] = {
     {"key('k', @x)[1]", false, "key('k', @x, '#')"},
     {"generate-id(key ( 'k',@x )  [ 1 ])", false, "generate-id(key( 'k',@x , '#'))"},
     {"key('k', @x)[1]/name | key('k', 'a')[1][@a]", false,
@@ -48,15 +44,10 @@ constexpr Case kCases[] = {
     {"key('k', 'a')[1]", true, nullptr},  // the pattern's own key(), not a predicate
 };
 
-std::string WithMarker(std::string text) {
-  for (size_t i; (i = text.find('#')) != std::string::npos;)
-    text.replace(i, 1, quillon::kFirstKeyMarker);
-  return text;
-}
-
 TEST(FirstKey, RewritesOnlyKeyCallsWithTheFirstPredicate) {
-  for (const Case& c : kCases) {
-    const std::string expected = c.pszOut ? WithMarker(c.pszOut) : c.pszIn;
+  for (const RewriteCase& c : kCases) {
+    const std::string expected = c.pszOut ? WithMarker(c.pszOut, "#", quillon::kFirstKeyMarker)
+                                          : c.pszIn;
     EXPECT_EQ(quillon::RewriteFirstKeys(c.pszIn, c.bPattern), expected) << c.pszIn;
   }
 }

@@ -4,6 +4,8 @@
 // speedup_named_steps tests and the fixtures on whole transformations.
 #include "engine/speedups/NamedSteps.h"
 
+#include "rewrite_cases.h"
+
 #include <gtest/gtest.h>
 #include <libxml/xmlstring.h>
 
@@ -11,14 +13,8 @@
 
 namespace {
 
-struct Case {
-  const char* pszIn;
-  bool bPattern;
-  const char* pszOut;  // null: unchanged
-};
-
 // In the expected texts, P, B and D stand for the three markers.
-constexpr Case kCases[] = {
+constexpr RewriteCase kCases[] = {
     {"preceding::footnote", false, "key('footnote', ., 'P')"},
     {"count(preceding :: footnote[not(@label)])", false,
      "count(key('footnote', ., 'P')[not(@label)])"},
@@ -80,18 +76,16 @@ constexpr Case kCases[] = {
     {"//x[@a = 'unclosed]", false, nullptr},
 };
 
-std::string WithMarkers(std::string text) {
-  for (size_t i; (i = text.find("'P'")) != std::string::npos;)
-    text.replace(i + 1, 1, quillon::kPrecedingMarker);
-  for (size_t i; (i = text.find("'D'")) != std::string::npos;)
-    text.replace(i + 1, 1, quillon::kDescendantMarker);
-  for (size_t i; (i = text.find("'B'")) != std::string::npos;)
-    text.replace(i + 1, 1, quillon::kPrecedingDescendantMarker);
-  return text;
+std::string WithMarkers(const std::string& text) {
+  const std::string quoted = "'";
+  return WithMarker(
+      WithMarker(WithMarker(text, "'P'", quoted + quillon::kPrecedingMarker + quoted), "'D'",
+                 quoted + quillon::kDescendantMarker + quoted),
+      "'B'", quoted + quillon::kPrecedingDescendantMarker + quoted);
 }
 
 TEST(NamedSteps, RewritesOnlyFirstStepsWithOrderFreePredicates) {
-  for (const Case& c : kCases) {
+  for (const RewriteCase& c : kCases) {
     const std::string expected = c.pszOut ? WithMarkers(c.pszOut) : c.pszIn;
     EXPECT_EQ(quillon::RewriteNamedSteps(c.pszIn, c.bPattern), expected) << c.pszIn;
   }
