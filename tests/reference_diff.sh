@@ -5,19 +5,24 @@
 # listed in tests/reference_differences.txt; a listed case that no longer
 # differs fails the test too, so that the list stays true.
 #
-#   tests/reference_diff.sh <quillon> <xsltproc> <source root> <libxslt tests folder>
+#   tests/reference_diff.sh <quillon> <xsltproc> <source root> <libxslt tests folder> [<sets>]
 #
-# The cases: libxslt's own test corpus (skipped when `make static` has not
-# unpacked it), the benchmark's stylesheets on small generated documents with
-# the speed-up cases of tests/data/speedups/, and tests/data/reference/ (every
-# extension function and encoding). Exits 77 (skipped) when quillon is
-# missing: the release program exists only after `make static`.
+# The cases, in sets: libxslt's own test corpus ("corpus", left out when
+# `make static` has not unpacked it), the benchmark's stylesheets on small
+# generated documents with the speed-up cases of tests/data/speedups/
+# ("workloads"), the speed-up cases alone ("speedups"), and
+# tests/data/reference/ ("reference": every extension function and
+# encoding). <sets> names those to run, separated by spaces; all but
+# "speedups" (which "workloads" holds) when none is given. Exits 77 (skipped)
+# when quillon is missing: the release program exists only after
+# `make static`.
 set -uo pipefail
 
 quillon=$(realpath -m "$1")
 xsltproc=$2
 root=$(realpath -m "$3")
 corpus=$(realpath -m "$4")
+sets=${5:-workloads reference corpus}
 expected=$root/tests/reference_differences.txt
 
 [ -x "$quillon" ] || { echo "no program at $quillon (\`make static\` builds it): skipped"; exit 77; }
@@ -28,13 +33,17 @@ trap 'rm -rf "$work"' EXIT
 # shellcheck source=tests/transform_cases.sh
 . "$root/tests/transform_cases.sh"
 cases=()
-collect_workload_cases "$root" "$work/docs" || exit 1
-add_pairs_in "$root/tests/data/reference"
-if collect_corpus_cases "$corpus" "$work"; then
-  :
-else
-  echo "no libxslt test corpus at $corpus (\`make static\` unpacks it): its cases are left out"
-fi
+for set in $sets; do
+  case $set in
+    workloads) collect_workload_cases "$root" "$work/docs" || exit 1 ;;
+    speedups) add_pairs_in "$root/tests/data/speedups" ;;
+    reference) add_pairs_in "$root/tests/data/reference" ;;
+    corpus)
+      collect_corpus_cases "$corpus" "$work" ||
+        echo "no libxslt test corpus at $corpus (\`make static\` unpacks it): its cases are left out" ;;
+    *) echo "reference_diff: no set of cases named '$set'" >&2; exit 2 ;;
+  esac
+done
 
 # The name of a case in the list of expected differences: the stylesheet's
 # path below the corpus or the source root.

@@ -1,6 +1,7 @@
 #include "engine/speedups/GeneratedIds.h"
 
 #include "engine/speedups/HashTables.h"
+#include "engine/XmlPtr.h"
 #include "engine/speedups/SpeedUps.h"
 
 #include <libxml/hash.h>
@@ -8,6 +9,7 @@
 #include <libxml/xpathInternals.h>
 #include <libxslt/extensions.h>
 #include <libxslt/functions.h>
+#include <libxslt/xsltutils.h>
 
 #include <cstdio>
 #include <new>
@@ -103,27 +105,86 @@ void KeepChainsShort(xsltTransformContext* pContext, const xmlDoc* pDoc) {
   Rebuild(pContext, docKey, pTable, nEntries, rebuilt);
 }
 
-#endif  // QUILLON_HAVE_GENERATED_ID_TABLES
+// Calls the libraries' error functions would get while the library is only
+// probed are dropped.
+void IgnoreMessage(void*, const char*, ...) {}
+void IgnoreError(void*, xmlError*) {}
+
+// Whether the running libxslt keeps the tables. The header we were built
+// with has the field, but the program may run on any libxslt1.1 that the
+// package's Depends allows, and before Debian's 1.1.35-1+deb12u4 the context
+// ends before it: reading the field would read past the block. So the
+// library's own generate-id() numbers the element of a document of ours, in
+// a context of ours. A libxslt without the tables gives a number made from
+// the node's address ("idp..." or "idm...", 1.1.35-1 and +deb12u1), or keeps
+// the number in the node's psvi (+deb12u2, +deb12u3, and upstream's later
+// releases); with the tables it says "id1" and leaves the node alone. Only
+// then is the field read, and the tables are used only when it holds this
+// document's table with this node numbered 1.
+bool ProbeLibraryTables() {
+  XmlPtr<xmlDoc> doc(xmlNewDoc(BAD_CAST "1.0"));
+  if (!doc) return false;
+  xmlNode* pElement = xmlNewDocNode(doc.get(), nullptr, BAD_CAST "probe", nullptr);
+  if (pElement == nullptr) return false;
+  xmlDocSetRootElement(doc.get(), pElement);
+  XmlPtr<xsltStylesheet> style(xsltNewStylesheet());
+  if (!style) return false;
+  XmlPtr<xsltTransformContext> context(xsltNewTransformContext(style.get(), doc.get()));
+  if (!context || context->xpathCtxt == nullptr) return false;
+  xsltSetTransformErrorFunc(context.get(), nullptr, IgnoreMessage);
+  context->xpathCtxt->error = IgnoreError;
+  context->xpathCtxt->node = reinterpret_cast<xmlNode*>(doc.get());
+  XmlPtr<xmlXPathObject> id(xmlXPathEval(BAD_CAST "generate-id(/*)", context->xpathCtxt));
+  if (!id || id->type != XPATH_STRING || !xmlStrEqual(id->stringval, BAD_CAST "id1") ||
+      pElement->psvi != nullptr || context->generatedIds == nullptr)
+    return false;
+  const auto* pTable = static_cast<xmlHashTable*>(
+      xmlHashLookup(context->generatedIds, AddressKey(doc.get()).Get()));
+  return pTable != nullptr &&
+         xmlHashLookup(const_cast<xmlHashTable*>(pTable), AddressKey(pElement).Get()) ==
+             reinterpret_cast<void*>(1);
+}
+
+// The probe's answer, found once per process with libxslt's generic error
+// function silenced (a failed allocation of the context is reported there).
+bool LibraryKeepsTables() {
+  static const bool bKeeps = [] {
+    const xmlGenericErrorFunc pfnPrevious = xsltGenericError;
+    void* const pPreviousContext = xsltGenericErrorContext;
+    xsltSetGenericErrorFunc(nullptr, IgnoreMessage);
+    const bool bFound = ProbeLibraryTables();
+    xsltSetGenericErrorFunc(pPreviousContext, pfnPrevious);
+    return bFound;
+  }();
+  return bKeeps;
+}
 
 // (The parameters carry the names that libxml2's argument macros expect.)
 void GenerateIdFunction(xmlXPathParserContext* ctxt, int nargs) {
-#ifdef QUILLON_HAVE_GENERATED_ID_TABLES
   thread_local unsigned nCalls = 0;
   if (++nCalls % kCallsBetweenLooks == 0) {
     xsltTransformContext* pContext = xsltXPathGetTransformContext(ctxt);
     const xmlDoc* pDoc = DocumentOf(ctxt, nargs);
     if (pContext && pDoc) KeepChainsShort(pContext, pDoc);
   }
-#endif
   CountSpeedUp(SpeedUp::kGeneratedIds);
   xsltGenerateIdFunction(ctxt, nargs);
 }
 
+#endif  // QUILLON_HAVE_GENERATED_ID_TABLES
+
 }  // namespace
 
+// Without the tables, libxslt's function is left in place: ours would only
+// pass each call on, and its count would claim work that was not done.
 void UseGeneratedIdTables(xsltTransformContext* pContext) {
+#ifdef QUILLON_HAVE_GENERATED_ID_TABLES
   static const bool bEnabled = SpeedUpEnabled(SpeedUp::kGeneratedIds);
-  if (bEnabled) ReplaceXPathFunction(pContext, "generate-id", GenerateIdFunction);
+  if (bEnabled && LibraryKeepsTables())
+    ReplaceXPathFunction(pContext, "generate-id", GenerateIdFunction);
+#else
+  (void)pContext;
+#endif
 }
 
 }  // namespace quillon

@@ -10,9 +10,10 @@
 // at, and once it holds four entries a bucket its entries move into a table
 // with a bucket for each. The entries are the same keys and numbers, and
 // libxslt's function still finds, numbers and frees them, so the ids are the
-// same. (The tables came with Debian's libxslt 1.1.35-1+deb12u4; built on an
-// earlier one, whose generate-id() keeps none, the function only passes each
-// call on.)
+// same. (The tables came with Debian's libxslt 1.1.35-1+deb12u4. Built on an
+// earlier one's header, or running on a libxslt that keeps none, which the
+// package's Depends allows and a probe of the library finds out, libxslt's
+// function stays in place.)
 #ifndef QUILLON_ENGINE_SPEEDUPS_GENERATEDIDS_H
 #define QUILLON_ENGINE_SPEEDUPS_GENERATEDIDS_H
 
@@ -22,7 +23,8 @@ namespace quillon {
 
 // Puts our generate-id() in place of libxslt's in the context's XPath
 // function table, unless QUILLON_NO_GENERATED_IDS=1 is set in the
-// environment (read once per process).
+// environment or the running libxslt keeps no tables (each found once per
+// process).
 void UseGeneratedIdTables(xsltTransformContext* pContext);
 
 }  // namespace quillon
