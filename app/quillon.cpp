@@ -62,11 +62,24 @@ std::string DottedVersion(long nVersion) {
 }
 
 // The versions of the libraries this program runs with, which may differ
-// from those it was built with when they are shared.
+// from those it was built with when they are shared. The static program
+// names the Debian versions of the sources its libraries were built from
+// instead, which change with each security update where the libraries' own
+// numbers do not; libexslt comes from libxslt's.
 void ShowVersions() {
+#ifdef QUILLON_LIBXSLT_SOURCE
+  fprintf(stderr, "quillon %s\nlibxml2 %s, libxslt %s, libexslt %s", g_pszVersion,
+          QUILLON_LIBXML2_SOURCE, QUILLON_LIBXSLT_SOURCE,
+          DottedVersion(exsltLibexsltVersion).c_str());
+#ifdef QUILLON_MIMALLOC_SOURCE
+  fprintf(stderr, ", mimalloc %s", QUILLON_MIMALLOC_SOURCE);
+#endif
+  fprintf(stderr, "\n");
+#else
   fprintf(stderr, "quillon %s\nlibxml2 %s, libxslt %s, libexslt %s\n", g_pszVersion,
           DottedVersion(std::strtol(xmlParserVersion, nullptr, 10)).c_str(),
           DottedVersion(xsltLibxsltVersion).c_str(), DottedVersion(exsltLibexsltVersion).c_str());
+#endif
 }
 
 // What to add to "No such file or directory" for an output path, so that the

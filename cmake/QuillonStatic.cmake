@@ -49,6 +49,28 @@ foreach(found IN ITEMS "${LIBXML2_LIBRARY}" "${LIBXSLT_LIBRARY}" "${LIBXSLT_EXSL
   endif()
 endforeach()
 
+# The Debian versions of the source packages the libraries were built from,
+# which the program's --version names (QUILLON_LIBXML2_SOURCE and the like,
+# for app/): Debian's security updates keep the upstream number, which is
+# all the libraries know of themselves.
+set(quillon_source_versions "${QUILLON_STATIC_DEPS}/source-versions")
+if(NOT EXISTS "${quillon_source_versions}")
+  message(FATAL_ERROR "No ${quillon_source_versions}: run "
+    "scripts/build-static-deps.sh ${QUILLON_STATIC_DEPS} again (`make static` does)")
+endif()
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${quillon_source_versions}")
+file(STRINGS "${quillon_source_versions}" quillon_sources)
+foreach(source IN LISTS quillon_sources)
+  if(source MATCHES "^(libxml2|libxslt|mimalloc) ([^ ]+)$")
+    string(TOUPPER "QUILLON_${CMAKE_MATCH_1}_SOURCE" name)
+    set(${name} "${CMAKE_MATCH_2}")
+  endif()
+endforeach()
+if(NOT QUILLON_LIBXML2_SOURCE OR NOT QUILLON_LIBXSLT_SOURCE OR NOT QUILLON_MIMALLOC_SOURCE)
+  message(FATAL_ERROR "${quillon_source_versions} does not name the versions of libxml2, "
+    "libxslt and mimalloc")
+endif()
+
 # The find modules' targets name no dependencies, which a shared link never
 # needs; a static link does, and in this order.
 set_property(TARGET LibXslt::LibExslt APPEND PROPERTY

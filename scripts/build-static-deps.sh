@@ -6,7 +6,9 @@
 # source package, unpacked with dpkg-source so that Debian's patches apply,
 # keeps the static program's output identical to the shared build's (Debian
 # patches generate-id(), for one). Each package is taken at the version of the
-# installed -dev package when the archive still has it.
+# installed library, which xsltproc (the reference) runs on, when the archive
+# still has it; the versions built from are written to PREFIX/source-versions
+# ("libxml2 2.9.14+dfsg-1.3~deb12u6" a line), for the program's --version.
 #
 # libxml2 is built here too, rather than taken as Debian's libxml2.a, for two
 # reasons. Debian's converts encodings with iconv first, and glibc's iconv in a
@@ -62,9 +64,11 @@ else
   opt_cflags="-O3 -flto=auto -ffat-lto-objects $profile_cflags"
 fi
 
-version_of() { dpkg-query -W -f='${Version}' "$1" 2>/dev/null || true; }
-xml2_version=$(version_of libxml2-dev)
-xslt_version=$(version_of libxslt1-dev)
+# The source package's version, which a binary-only rebuild of the library
+# would add to.
+version_of() { dpkg-query -W -f='${source:Version}' "$1" 2>/dev/null || true; }
+xml2_version=$(version_of libxml2)
+xslt_version=$(version_of libxslt1.1)
 
 # What a finished build depends on: the wanted versions and this script.
 stamp_text="libxml2 ${xml2_version:-newest} libxslt ${xslt_version:-newest} $(sha256sum "$0" | cut -d' ' -f1)"
@@ -74,12 +78,13 @@ stamp_text="$stamp_text patches $(cat "$patches"/*.patch | sha256sum | cut -d' '
 stamp="$prefix/.built"
 if [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$stamp_text" ] &&
    [ -f "$prefix/lib/libxml2.a" ] && [ -f "$prefix/lib/libxslt.a" ] &&
-   [ -f "$prefix/lib/libexslt.a" ] && [ -f "$prefix/lib/mimalloc.o" ]; then
+   [ -f "$prefix/lib/libexslt.a" ] && [ -f "$prefix/lib/mimalloc.o" ] &&
+   [ -f "$prefix/source-versions" ]; then
   echo "static libraries: cached in $prefix"
   exit 0
 fi
 
-rm -rf "$work" "$prefix/lib" "$prefix/include" "$prefix/share" "$stamp"
+rm -rf "$work" "$prefix/lib" "$prefix/include" "$prefix/share" "$prefix/source-versions" "$stamp"
 mkdir -p "$aptdir/sources" "$aptdir/lists/partial" "$aptdir/cache/archives/partial" "$work/src"
 log=$work/build.log
 : > "$log"
@@ -173,8 +178,10 @@ fetch_source() {
   # apt has checked the files against the signed index; without the Debian
   # keyring dpkg-source can only warn that it cannot check the signature.
   step "$package: unpack" dpkg-source -x "$dsc" "$work/src/$package"
-  echo "static libraries: $package $(sed -n 's/^Version: //p' "$dsc") (log: $log)"
+  sources+=("$package $(sed -n 's/^Version: //p' "$dsc")")
+  echo "static libraries: ${sources[-1]} (log: $log)"
 }
+sources=()
 
 # apt_source PACKAGE: apt-get source --download-only into $work/src, without
 # moving the caller.
@@ -286,5 +293,6 @@ for lib in libxml2 libxslt libexslt; do
   [ -f "$prefix/lib/$lib.a" ] || { echo "build-static-deps: $prefix/lib/$lib.a was not built" >&2; exit 1; }
 done
 [ -f "$prefix/lib/mimalloc.o" ] || { echo "build-static-deps: $prefix/lib/mimalloc.o was not built" >&2; exit 1; }
+printf '%s\n' "${sources[@]}" > "$prefix/source-versions"
 echo "$stamp_text" > "$stamp"
 echo "static libraries: installed in $prefix"
