@@ -1,7 +1,8 @@
 #include "engine/speedups/GeneratedIds.h"
 
-#include "engine/speedups/HashTables.h"
+#include "engine/StructuredError.h"
 #include "engine/XmlPtr.h"
+#include "engine/speedups/HashTables.h"
 #include "engine/speedups/SpeedUps.h"
 
 #include <libxml/hash.h>
@@ -108,7 +109,7 @@ void KeepChainsShort(xsltTransformContext* pContext, const xmlDoc* pDoc) {
 // Calls the libraries' error functions would get while the library is only
 // probed are dropped.
 void IgnoreMessage(void*, const char*, ...) {}
-void IgnoreError(void*, xmlError*) {}
+void IgnoreError(void*, StructuredError*) {}
 
 // Whether the running libxslt keeps the tables. The header we were built
 // with has the field, but the program may run on any libxslt1.1 that the

@@ -1,5 +1,6 @@
 #include "engine/speedups/NumberIndex.h"
 
+#include "engine/StructuredError.h"
 #include "engine/StylesheetElements.h"
 #include "engine/speedups/DocumentIndex.h"
 #include "engine/speedups/SpeedUps.h"
@@ -106,7 +107,7 @@ class QuietTests {
 
  private:
   static void Count(void* pQuiet, const char*, ...) { ++static_cast<QuietTests*>(pQuiet)->m_nReports; }
-  static void CountStructured(void* pQuiet, xmlError*) {
+  static void CountStructured(void* pQuiet, StructuredError*) {
     ++static_cast<QuietTests*>(pQuiet)->m_nReports;
   }
 

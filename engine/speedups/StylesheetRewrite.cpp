@@ -5,6 +5,7 @@
 #include "engine/speedups/KeyIndex.h"
 #include "engine/speedups/NamedSteps.h"
 #include "engine/speedups/SpeedUps.h"
+#include "engine/StructuredError.h"
 #include "engine/XmlPtr.h"
 
 #include <libxml/xpathInternals.h>
@@ -83,7 +84,7 @@ char KindOf(const xmlNode* pElement, const xmlAttr* pAttribute) {
   return 0;
 }
 
-void IgnoreError(void*, xmlError*) {}
+void IgnoreError(void*, StructuredError*) {}
 
 // True when libxslt would compile the expression as written, with the
 // element's namespaces. A text it rejects keeps its own words in the error
