@@ -28,7 +28,8 @@ namespace {
 // recursion was detected.\nYou can adjust xsltMaxDepth (--maxdepth) in order
 // to raise the maximum number of nested template calls and variables/params
 // (currently set to 3000).\n", and likewise for maxTemplateVars (--maxvars).
-// Neither the variable nor the option exists for a quillon user.
+// Neither the variable nor the option exists for a quillon user. (This and
+// the forms below are checked in tests/library_internals_test.cpp.)
 constexpr char kHint[] = "You can adjust ";
 constexpr char kWhat[] = "the maximum number of ";
 constexpr char kLimit[] = " (currently set to ";

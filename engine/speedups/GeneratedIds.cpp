@@ -176,6 +176,14 @@ void GenerateIdFunction(xmlXPathParserContext* ctxt, int nargs) {
 
 }  // namespace
 
+bool LibraryKeepsGeneratedIdTables() {
+#ifdef QUILLON_HAVE_GENERATED_ID_TABLES
+  return LibraryKeepsTables();
+#else
+  return false;
+#endif
+}
+
 // Without the tables, libxslt's function is left in place: ours would only
 // pass each call on, and its count would claim work that was not done.
 void UseGeneratedIdTables(xsltTransformContext* pContext) {

@@ -27,6 +27,11 @@ namespace quillon {
 // process).
 void UseGeneratedIdTables(xsltTransformContext* pContext);
 
+// Whether this build reads the tables and the running libxslt keeps them
+// (found by a probe once per process; tests/library_internals_test.cpp
+// requires it of the installed library).
+bool LibraryKeepsGeneratedIdTables();
+
 }  // namespace quillon
 
 #endif  // QUILLON_ENGINE_SPEEDUPS_GENERATEDIDS_H

@@ -1,7 +1,8 @@
 // libxml2 2.9 stops growing a hash table at a few thousand buckets, however
 // many entries it holds, and then every lookup walks a long chain. The
 // speed-ups that keep such tables (ID tables, generate-id()'s tables) move
-// their entries into a table of the size they choose.
+// their entries into a table of the size they choose. (The limit is checked
+// in tests/library_internals_test.cpp.)
 #ifndef QUILLON_ENGINE_SPEEDUPS_HASHTABLES_H
 #define QUILLON_ENGINE_SPEEDUPS_HASHTABLES_H
 
