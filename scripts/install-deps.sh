@@ -22,9 +22,9 @@
 # xsltproc, the reference, when it is installed or asked for. A package of
 # these whose installed version is not the newest that the machine's package
 # lists know is upgraded, after `apt-get update`; so is every one of them
-# whenever a missing package makes us update anyway. Otherwise nothing goes
-# to the network: the check reads the local lists (apt-cache policy, about
-# a third of a second).
+# whenever a missing package makes us update anyway, or the machine has no
+# lists at all. Otherwise nothing goes to the network: the check reads the
+# local lists (apt-cache policy, about a third of a second).
 set -euo pipefail
 
 build=(cmake make g++ pkg-config libxml2-dev libxslt1-dev)
@@ -73,7 +73,12 @@ present=()
 stale=()
 if [ $align = yes ]; then
   for p in "${libraries[@]}"; do [ -z "$(installed_version "$p")" ] || present+=("$p"); done
-  if [ ${#present[@]} -gt 0 ]; then
+  # Without package lists (a container image that removed them) every
+  # installed version looks the newest: the lists are fetched first.
+  eval "$(apt-config shell lists Dir::State::lists/d)"
+  if [ ${#present[@]} -gt 0 ] && ! compgen -G "${lists:-/var/lib/apt/lists/}*_Packages*" >/dev/null; then
+    stale+=("the libraries, if need be (no package lists tell whether they are the newest)")
+  elif [ ${#present[@]} -gt 0 ]; then
     while read -r p installed candidate; do
       [ "$installed" = "$candidate" ] || [ "$candidate" = "(none)" ] ||
         stale+=("$p $installed, newest $candidate")

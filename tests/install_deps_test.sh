@@ -14,7 +14,8 @@ trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/bin"
 
 # The state: "PACKAGE VERSION" lines in installed (what dpkg has) and
-# candidates (what the lists offer); apt-get's arguments go to apt.log.
+# candidates (what the lists offer), and a lists folder, empty with
+# NO_LISTS=1; apt-get's arguments go to apt.log.
 cat >"$work/bin/dpkg-query" <<'EOF'
 #!/usr/bin/env bash
 format=${2#-f=}; package=$3
@@ -50,6 +51,10 @@ for p in "${args[@]:1}"; do
   mv "$STATE/next" "$STATE/installed"
 done
 EOF
+cat >"$work/bin/apt-config" <<'EOF'
+#!/bin/sh
+echo "lists='$STATE/lists/'"
+EOF
 printf '#!/bin/sh\nexec "$@"\n' >"$work/bin/sudo"
 chmod +x "$work/bin"/*
 
@@ -72,6 +77,8 @@ check() {
   printf '%s %s\n' $newest >"$STATE/candidates"
   printf '%s\n' $held >"$STATE/held"
   : >"$STATE/apt.log"
+  mkdir -p "$STATE/lists"
+  [ "${NO_LISTS:-0}" = 1 ] || : >"$STATE/lists/deb.debian.org_debian_dists_bookworm_main_binary-amd64_Packages.lz4"
   # shellcheck disable=SC2086 # the arguments are words
   out=$(PATH=$work/bin:$PATH "$script" $args 2>&1)
   got=$?
@@ -94,6 +101,8 @@ check missing "$tools libxml2 $old_xml libxml2-dev $old_xml $old_xslt_set" "" "b
 check held "$tools libxml2 $new_xml libxml2-dev $new_xml $old_xslt_set xsltproc $old_xslt" \
   "libxslt1-dev" build 0 "update; install --only-upgrade $present xsltproc" \
   "the versions differ: libxslt1.1 $new_xslt libxslt1-dev $old_xslt xsltproc $new_xslt" "$old_xslt"
+NO_LISTS=1 check no-lists "$newest" "" build 0 "update; install --only-upgrade $present xsltproc" \
+  "no package lists" "$new_xslt"
 APT_FAILS=1 check upgrade-fails "$tools libxml2 $new_xml libxml2-dev $new_xml $old_xslt_set" "" \
   build 0 "update" "could not upgrade the libraries; going on with those installed" "$old_xslt"
 APT_FAILS=1 check install-fails "$newest" "" "build valgrind" 1 "update" \
