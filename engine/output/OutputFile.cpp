@@ -72,6 +72,13 @@ std::error_code WriteInPlace(const char* pszPath, const DescriptorWriter& writer
 
 }  // namespace
 
+PreparedOutput::~PreparedOutput() {
+  // The staged file first, then the folders made for it, deepest first; a
+  // kept one, or one with somebody else's file in it, stays.
+  m_staged.Discard();
+  while (!m_madeFolders.empty()) m_madeFolders.pop_back();
+}
+
 std::error_code PreparedOutput::Write(const DescriptorWriter& writer) {
   switch (m_how) {
     case How::kNone:

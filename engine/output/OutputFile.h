@@ -22,6 +22,11 @@ using DescriptorWriter = std::function<bool(int nFd)>;
 // regular file not yet in place.
 class PreparedOutput {
  public:
+  PreparedOutput() = default;
+  ~PreparedOutput();
+  PreparedOutput(const PreparedOutput&) = delete;
+  PreparedOutput& operator=(const PreparedOutput&) = delete;
+
   // Writes the whole output. Staged, it then has its size; written
   // directly, the target may have a part of it after a failure.
   [[nodiscard]] std::error_code Write(const DescriptorWriter& writer);
