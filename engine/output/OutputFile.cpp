@@ -168,7 +168,12 @@ std::error_code OpenOutput(const char* pszPath, PreparedOutput& prepared) {
     error = MakeFolders(folder, prepared.m_madeFolders);
     if (error) return error;
     Descriptor dir(::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-    error = dir.Get() < 0 ? LastError() : prepared.m_staged.Create(dir.Get(), name);
+    if (dir.Get() < 0) {
+      error = LastError();
+    } else {
+      error = prepared.m_staged.Create(dir.Get(), name);
+      if (error && !HasVanished(dir.Get())) break;
+    }
     if (error != std::errc::no_such_file_or_directory) break;
   }
   if (error) return error;

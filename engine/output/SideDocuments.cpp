@@ -254,7 +254,10 @@ void* SideDocuments::OpenDocument(const char* pszName) {
     for (int nTry = 0; !name.empty() && nTry < kVanishedFolderTries; ++nTry) {
       error.clear();
       const std::shared_ptr<const StagingFolder> pFolder = FolderFor(folder, error);
-      if (pFolder) error = pDocument->staged.Create(pFolder, name);
+      if (pFolder) {
+        error = pDocument->staged.Create(pFolder, name);
+        if (error && !HasVanished(pFolder->Fd())) break;
+      }
       if (error != std::errc::no_such_file_or_directory) break;
       if (const std::error_code makeError = MakeFoldersFor(folder)) {
         error = makeError;

@@ -356,6 +356,11 @@ std::error_code MakeFolders(const std::string& folder,
   return std::make_error_code(std::errc::no_such_file_or_directory);
 }
 
+bool HasVanished(int nDirFd) {
+  struct stat status;
+  return ::fstat(nDirFd, &status) == 0 && status.st_nlink == 0;
+}
+
 CleanupSignalsHeld::CleanupSignalsHeld() {
   sigset_t signals;
   sigemptyset(&signals);

@@ -126,6 +126,10 @@ class MadeFolder {
 // How often in a row a folder may vanish under a run before it gives up.
 constexpr int kVanishedFolderTries = 64;
 
+// Whether the open folder nDirFd was removed (a file made in it fails with
+// ENOENT then, as in a folder where no file can be made, such as /proc's).
+bool HasVanished(int nDirFd);
+
 // While one lives, the signals that the clean-up handles wait: the thread
 // that made it blocks them, and a handler that runs on another thread
 // leaves the clean-up and the process's end until the object goes. A run's
