@@ -69,11 +69,11 @@ class Processor {
   // working directory. Documents that the stylesheet writes besides
   // (exsl:document) resolve against the output's folder, or the working
   // directory when the output is written directly (a device, a pipe), and
-  // are put in place together with the output. Unless the
-  // result is kWritten, the output location is left as it was (see
-  // OutputFile.h for targets that are not regular files), no folder made
-  // for the run stays, and no side document appears. The observer, when given, hears of each phase and of
-  // the bytes read and written.
+  // are put in place together with the output. Unless the result is
+  // kWritten, the output location is left as it was (see OutputFile.h for
+  // targets that are not regular files), no folder made for the run stays,
+  // and no side document appears. The observer, when given, hears of each
+  // phase and of the bytes read and written.
   //
   // The documents stay in memory until Release() or the next run, so that
   // the caller can report the result before the time that freeing a large
