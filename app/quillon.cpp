@@ -12,6 +12,7 @@
 #include "engine/Environment.h"
 #include "engine/Processor.h"
 #include "engine/Situation.h"
+#include "engine/output/TargetFile.h"
 #include "OrvString.h"
 
 #include <libexslt/exslt.h>
@@ -82,20 +83,27 @@ void ShowVersions() {
 #endif
 }
 
-// What to add to "No such file or directory" for an output path, so that the
-// user sees which part is missing.
-const char* DanglingLinkHint(const std::string& path) {
-  struct stat link;
-  if (::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode))
+// What to add to "No such file or directory" for a page or side document,
+// so that the user sees which part is missing.
+const char* MissingTargetHint(const quillon::RunResult& result) {
+  if (result.path.empty()) return " (no file name was given)";
+  if (result.targetKind == quillon::TargetKind::kDanglingLink)
     return " (a symbolic link to a place that does not exist)";
   return "";
 }
 
-const char* MissingOutputHint(const std::string& path) {
-  if (path.empty()) return " (no file name was given)";
-  if (*DanglingLinkHint(path)) return DanglingLinkHint(path);
-  if (path.find('/') != std::string::npos) return " (quillon creates no folders)";
-  return "";
+// Whether the page goes to the terminal that standard error shows, where a
+// progress line would be drawn between the page's lines: the same device,
+// or the process's controlling terminal (/dev/tty).
+bool PageGoesToTheTerminal(const char* pszOutput) {
+  const quillon::Target target = quillon::ClassifyTarget(pszOutput);
+  struct stat err;
+  if (target.kind != quillon::TargetKind::kOther || !S_ISCHR(target.status.st_mode) ||
+      ::fstat(STDERR_FILENO, &err) != 0 || !S_ISCHR(err.st_mode))
+    return false;
+  struct stat tty;
+  return target.status.st_rdev == err.st_rdev ||
+         (::stat("/dev/tty", &tty) == 0 && target.status.st_rdev == tty.st_rdev);
 }
 
 // Where a report of the libraries points, as " at <file> line <n>", or
@@ -158,13 +166,13 @@ void ExplainFailure(const quillon::RunResult& result) {
     }
     case quillon::RunStatus::kOutputNotWritten:
       fprintf(stderr, "quillon: cannot write '%s'%s%s\n", pszPath, reason.c_str(),
-              result.error == std::errc::no_such_file_or_directory ? MissingOutputHint(result.path)
+              result.error == std::errc::no_such_file_or_directory ? MissingTargetHint(result)
                                                                     : "");
       break;
     case quillon::RunStatus::kSideDocumentNotWritten:
       // Its folders are made, so only a link can be missing its target.
       fprintf(stderr, "quillon: cannot write side document '%s'%s%s\n", pszPath, reason.c_str(),
-              result.error == std::errc::no_such_file_or_directory ? DanglingLinkHint(result.path)
+              result.error == std::errc::no_such_file_or_directory ? MissingTargetHint(result)
                                                                     : "");
       break;
     case quillon::RunStatus::kWritten:
@@ -216,7 +224,8 @@ ExitStatus TransformOnThisThread() {
   const char* pszOutput = *g_szHTMLFile;
   quillon::RunResult result;
   {
-    Progress progress(stderr, ::isatty(STDERR_FILENO) == 1, TimingRequested());
+    Progress progress(stderr, ::isatty(STDERR_FILENO) == 1 && !PageGoesToTheTerminal(pszOutput),
+                      TimingRequested());
     try {
       pProcessor->SetStackBytes(quillon::StackBytes());
       result = pProcessor->Run(*g_szXSLFile, *g_szXMLFile, pszOutput, &progress);

@@ -20,6 +20,10 @@ class EngineCategory : public std::error_category {
         return "it would overwrite this run's output, input or stylesheet";
       case EngineError::kOutsideRun:
         return "files are written only during a run";
+      case EngineError::kIsRunInput:
+        return "it is this run's input, which the page would replace";
+      case EngineError::kIsRunStylesheet:
+        return "it is this run's stylesheet, which the page would replace";
     }
     return "unknown error";
   }

@@ -12,6 +12,8 @@ enum class EngineError {
   kNotRegularFile,      // a reference inside a document to a device, pipe or folder
   kOverwritesRunFile,   // a side document aimed at the output, the input or the stylesheet
   kOutsideRun,          // a file write asked for while no run is staging side documents
+  kIsRunInput,          // the output named is the run's input
+  kIsRunStylesheet,     // the output named is the run's stylesheet
 };
 
 std::error_code MakeError(EngineError error);

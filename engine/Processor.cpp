@@ -2,12 +2,15 @@
 
 #include "engine/DepthLimits.h"
 #include "engine/DocumentFile.h"
+#include "engine/EngineError.h"
 #include "engine/LibraryMemory.h"
 #include "engine/Messages.h"
 #include "engine/output/OutputFile.h"
 #include "engine/output/SideDocuments.h"
+#include "engine/output/TargetFile.h"
 #include "engine/speedups/SpeedUps.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <libxml/parser.h>
@@ -153,6 +156,29 @@ RunResult Processor::Run(const char* pszStylesheet, const char* pszInput, const 
                      nCounted == 0 && nCompileReports > 0 ? 1 : nCounted};
   };
 
+  // Held from here to the end, so that a side document or the output is
+  // compared with these very files (TargetFile.h).
+  const HeldFile stylesheetFile(pszStylesheet);
+  const HeldFile inputFile(pszInput);
+  const auto NotWritten = [&](RunStatus status, const char* pszPath, std::error_code error,
+                              TargetKind kind) {
+    RunResult result = Ended(status, pszPath, error);
+    result.targetKind = kind;
+    return result;
+  };
+  // A run that cannot write its output fails before any work.
+  PreparedOutput output;
+  if (const std::error_code error = OpenOutput(pszOutput, output))
+    return NotWritten(RunStatus::kOutputNotWritten, pszOutput, error, output.GetTarget().kind);
+  if (output.GetTarget().kind == TargetKind::kRegular) {
+    const struct stat& page = output.GetTarget().status;
+    if (stylesheetFile.Is(page) || inputFile.Is(page))
+      return NotWritten(RunStatus::kOutputNotWritten, pszOutput,
+                        MakeError(stylesheetFile.Is(page) ? EngineError::kIsRunStylesheet
+                                                          : EngineError::kIsRunInput),
+                        TargetKind::kRegular);
+  }
+
   observer.OnPhase(RunPhase::kParseStylesheet);
   {
     std::error_code readError;
@@ -188,7 +214,7 @@ RunResult Processor::Run(const char* pszStylesheet, const char* pszInput, const 
 
   // Staged from here until the output is in place; dropped, with the
   // folders made for them, on every other way out.
-  SideDocuments sideDocuments(pszOutput, pszInput, pszStylesheet);
+  SideDocuments sideDocuments(pszOutput, output, inputFile, stylesheetFile);
   observer.OnPhase(RunPhase::kTransform);
   {
     XmlPtr<xsltTransformContext> pContext(xsltNewTransformContext(m_pStyle.get(), m_pInput.get()));
@@ -202,8 +228,8 @@ RunResult Processor::Run(const char* pszStylesheet, const char* pszInput, const 
     // A side document that failed is named with its reason; the library
     // does not always count it as an error.
     if (const std::error_code sideError = sideDocuments.Error())
-      return Ended(RunStatus::kSideDocumentNotWritten, sideDocuments.FailedPath().c_str(),
-                   sideError);
+      return NotWritten(RunStatus::kSideDocumentNotWritten, sideDocuments.FailedPath().c_str(),
+                        sideError, sideDocuments.FailedKind());
     // An error or a stop shows for certain only in the context's state,
     // which the watch reads; some library versions still return a result
     // tree after one. What ended the run is what happened first.
@@ -226,13 +252,12 @@ RunResult Processor::Run(const char* pszStylesheet, const char* pszInput, const 
   // checked before the file is put in place. The side documents go into
   // place with it, the last steps that can fail.
   observer.OnPhase(RunPhase::kWrite);
-  PreparedOutput output;
-  std::error_code error = PrepareOutput(pszOutput, [&](int nFd) {
+  std::error_code error = output.Write([&](int nFd) {
     if (!SaveResult(nFd, m_pResult.get(), m_pStyle.get(), observer)) return false;
     if (!OutOfMemory()) return true;
     errno = ENOMEM;
     return false;
-  }, output);
+  });
   if (error) return Ended(RunStatus::kOutputNotWritten, pszOutput, error);
   std::string failedSide;
   error = sideDocuments.Commit(output, failedSide);

@@ -6,6 +6,7 @@
 #include "engine/Messages.h"
 #include "engine/RunObserver.h"
 #include "engine/XmlPtr.h"
+#include "engine/output/TargetFile.h"
 
 #include <string>
 #include <system_error>
@@ -47,6 +48,9 @@ struct RunResult {
   // from (an unknown output method, a repeated decimal-format, ...): the page
   // was made all the same, so the reports need a word of explanation.
   int nStylesheetWarnings = 0;
+  // For a page or side document not written: what its name stood for (a
+  // dangling link, say), as the run found it.
+  TargetKind targetKind = TargetKind::kMissing;
 };
 
 class Situation;
@@ -57,16 +61,19 @@ class Processor {
   Processor(const Processor&) = delete;
   Processor& operator=(const Processor&) = delete;
 
-  // Reads the stylesheet and the input, transforms, and writes the result
-  // with the stylesheet's xsl:output settings. The three names are file
-  // names used as given, relative to the working directory. Documents that
-  // the stylesheet writes besides (exsl:document) resolve against the
-  // output's folder, or the working directory when the output is not a
-  // regular file, and are put in place together with the output. Unless the
-  // result is kWritten, the output location is left as it was (see
-  // OutputFile.h for targets that are not regular files) and no side
-  // document appears. The observer, when given, hears of each phase and of
-  // the bytes read and written.
+  // Opens the output (OpenOutput in OutputFile.h: a target that cannot be
+  // written, or that is the stylesheet or the input, fails before anything
+  // is read; a missing folder is made), reads the stylesheet and the input,
+  // transforms, and writes the result with the stylesheet's xsl:output
+  // settings. The three names are file names used as given, relative to the
+  // working directory. Documents that the stylesheet writes besides
+  // (exsl:document) resolve against the output's folder, or the working
+  // directory when the output is written directly (a device, a pipe), and
+  // are put in place together with the output. Unless the result is
+  // kWritten, the output location is left as it was (see OutputFile.h for
+  // targets that are not regular files), no folder made for the run stays,
+  // and no side document appears. The observer, when given, hears of each
+  // phase and of the bytes read and written.
   //
   // The documents stay in memory until Release() or the next run, so that
   // the caller can report the result before the time that freeing a large

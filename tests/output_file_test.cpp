@@ -12,7 +12,9 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -153,6 +155,61 @@ TEST_F(OutputFileTest, MadeFoldersAreRemovedOnlyWhenTheyAreOursAndEmpty) {
   std::ofstream(m_folder / "file") << "x";
   quillon::MadeFolder made;
   EXPECT_EQ(made.Make((m_folder / "file").string()), std::errc::not_a_directory);
+}
+
+// The output is opened before the work: the missing folders and the
+// temporary file are there at once, and go again, deepest first, when the
+// output is dropped unwritten; a commit keeps the folders.
+TEST_F(OutputFileTest, OpeningMakesTheFoldersThatADroppedOutputTakesAway) {
+  const fs::path target = m_folder / "a" / "b" / "page.html";
+  for (const bool bCommitted : {false, true}) {
+    {
+      quillon::PreparedOutput output;
+      ASSERT_FALSE(quillon::OpenOutput(target.c_str(), output));
+      EXPECT_TRUE(output.IsStaged());
+      EXPECT_EQ(std::distance(fs::directory_iterator(m_folder / "a" / "b"),
+                              fs::directory_iterator()), 1);  // the temporary file
+      if (bCommitted) {
+        ASSERT_FALSE(output.Write(WriteAll));
+        ASSERT_FALSE(output.Commit());
+      }
+    }
+    EXPECT_EQ(fs::exists(m_folder / "a"), bCommitted);
+    if (bCommitted) {
+      EXPECT_EQ(ReadFile(target), "whole");
+    }
+  }
+}
+
+// Another run that failed removes the empty folders it made, perhaps right
+// under this one: a folder that vanishes while the chain is made is made
+// again, and the chain is whole in the end.
+TEST_F(OutputFileTest, AFolderThatVanishesWhileTheChainIsMadeIsMadeAgain) {
+  const fs::path outer = m_folder / "x";
+  const std::string folder = (outer / "y" / "z").string();
+  int nRemovals = 0;
+  std::vector<std::unique_ptr<quillon::MadeFolder>> made;
+  // Asked before each missing folder is made: "x/y" the first three times
+  // finds "x" gone.
+  const std::error_code error =
+      quillon::MakeFolders(folder, made, [&](const std::string& part) {
+        if (part == (outer / "y").string() && nRemovals < 3) {
+          fs::remove(outer);
+          ++nRemovals;
+        }
+        return false;
+      });
+  EXPECT_FALSE(error) << error.message();
+  EXPECT_EQ(nRemovals, 3);
+  EXPECT_TRUE(fs::is_directory(folder));
+  // Past the bound, the run gives up with the reason.
+  fs::remove_all(outer);
+  made.clear();
+  EXPECT_EQ(quillon::MakeFolders(folder, made, [&](const std::string& part) {
+              if (part == (outer / "y").string()) fs::remove(outer);
+              return false;
+            }),
+            std::errc::no_such_file_or_directory);
 }
 
 }  // namespace

@@ -61,8 +61,11 @@ TEST_F(ProcessorTest, EachWayARunEndsHasItsStatus) {
        Xsl("<xsl:template match=\"/\"><xsl:call-template name=\"a\"/></xsl:template>"
            "<xsl:template name=\"a\"><xsl:call-template name=\"a\"/></xsl:template>"),
        kXml, "out.html", RunStatus::kRecursionLimit, "", {}},
-      {"output in a missing folder", kCopyXsl, kXml, "missing/out.html",
-       RunStatus::kOutputNotWritten, "missing/out.html", std::errc::no_such_file_or_directory},
+      // a missing folder is made; one under a file cannot be
+      {"output under a file", kCopyXsl, kXml, "d.xml/out.html", RunStatus::kOutputNotWritten,
+       "d.xml/out.html", std::errc::not_a_directory},
+      {"output in a missing folder", kCopyXsl, kXml, "missing/out.html", RunStatus::kWritten, "",
+       {}},
       {"output a folder", kCopyXsl, kXml, ".", RunStatus::kOutputNotWritten, ".",
        std::errc::is_a_directory},
   };

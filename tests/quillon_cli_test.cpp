@@ -393,14 +393,32 @@ TEST_F(QuillonTest, EmptyResultGivesAnEmptyFile) {
   EXPECT_EQ(ReadFile(Work("out.html")), "");
 }
 
-TEST_F(QuillonTest, OutputMayReplaceTheInput) {
+// The page would replace a file that the run reads: refused before the
+// work, with the reason, and the file left as it was.
+TEST_F(QuillonTest, OutputThatIsTheInputOrTheStylesheetIsRefused) {
   Put("s.xsl", kCopyXsl);
   Put("d.xml", kCopyXml);
-  const RunResult r = Quillon({"-xsl", "s.xsl", "-xml", "d.xml", "-html", "d.xml"});
-  EXPECT_EQ(r.out, Succeeded("d.xml"));
-  EXPECT_EQ(r.nExit, 0);
-  EXPECT_EQ(ReadFile(Work("d.xml")), kCopyHtml);
-  EXPECT_EQ(Entries(), (std::vector<std::string>{"d.xml", "s.xsl"}));
+  fs::create_symlink("s.xsl", Work("link.xsl"));
+  const struct {
+    const char* pszTarget;
+    const char* pszReason;
+  } kCases[] = {
+      {"d.xml", "it is this run's input, which the page would replace"},
+      {"s.xsl", "it is this run's stylesheet, which the page would replace"},
+      {"./s.xsl", "it is this run's stylesheet, which the page would replace"},
+      {"link.xsl", "it is this run's stylesheet, which the page would replace"},
+  };
+  for (const auto& c : kCases) {
+    const RunResult r = Quillon({"-xsl", "s.xsl", "-xml", "d.xml", "-html", c.pszTarget});
+    EXPECT_EQ(r.out, Failed(c.pszTarget));
+    EXPECT_EQ(r.nExit, 1) << c.pszTarget;
+    EXPECT_EQ(LastLine(r.err),
+              std::string("quillon: cannot write '") + c.pszTarget + "': " + c.pszReason)
+        << r.err;
+    EXPECT_EQ(ReadFile(Work("d.xml")), kCopyXml) << c.pszTarget;
+    EXPECT_EQ(ReadFile(Work("s.xsl")), kCopyXsl) << c.pszTarget;
+    EXPECT_EQ(Entries(), (std::vector<std::string>{"d.xml", "link.xsl", "s.xsl"})) << c.pszTarget;
+  }
 }
 
 TEST_F(QuillonTest, StandardOutputAsTargetGetsThePageBetweenTheMessages) {
@@ -587,9 +605,14 @@ TEST_F(QuillonTest, FailedRunsLeaveTheOutputAsItWas) {
   }
 }
 
+// A target that cannot be written fails before anything is read: the
+// stylesheet here is not even well-formed and the input is missing, and
+// only the output's line shows. /dev/full shows its error only when the
+// bytes are written out, after the work.
 TEST_F(QuillonTest, OutputThatCannotBeWrittenFailsAndSaysWhy) {
   Put("s.xsl", kCopyXsl);
   Put("d.xml", kCopyXml);
+  Put("broken.xsl", "<xsl:stylesheet");
   fs::create_directory(Work("folder"));
   fs::create_symlink("nowhere/x.html", Work("dangling.html"));
   fs::create_symlink("loop.html", Work("loop.html"));
@@ -597,11 +620,12 @@ TEST_F(QuillonTest, OutputThatCannotBeWrittenFailsAndSaysWhy) {
   const struct {
     std::string target;
     std::string reason;  // what follows "quillon: cannot write '<target>': "
+    bool bBeforeTheWork = true;
   } kCases[] = {
-      // the error shows only when the bytes are written out
-      {"/dev/full", "No space left on device"},
+      {"/dev/full", "No space left on device", false},
       {"folder", "Is a directory"},
-      {"missing/x.html", "No such file or directory (quillon creates no folders)"},
+      {"d.xml/x.html", "Not a directory"},
+      {"d.xml/new/x.html", "Not a directory"},
       {"", "No such file or directory (no file name was given)"},
       {"dangling.html",
        "No such file or directory (a symbolic link to a place that does not exist)"},
@@ -612,13 +636,102 @@ TEST_F(QuillonTest, OutputThatCannotBeWrittenFailsAndSaysWhy) {
   };
   const std::vector<std::string> before = Entries();
   for (const auto& c : kCases) {
-    const RunResult r = Quillon({"-xsl", "s.xsl", "-xml", "d.xml", "-html", c.target});
+    const RunResult r =
+        c.bBeforeTheWork
+            ? Quillon({"-xsl", "broken.xsl", "-xml", "missing.xml", "-html", c.target})
+            : Quillon({"-xsl", "s.xsl", "-xml", "d.xml", "-html", c.target});
     EXPECT_EQ(r.out, Failed(c.target)) << c.target;
     EXPECT_EQ(r.nExit, 1) << c.target;
     const std::string line = "quillon: cannot write '" + c.target + "': " + c.reason + "\n";
-    EXPECT_NE(r.err.find(line), std::string::npos) << c.target << ": " << r.err;
+    EXPECT_EQ(r.err.find(line), c.bBeforeTheWork ? 0 : r.err.size() - line.size())
+        << c.target << ": " << r.err;
     EXPECT_EQ(Entries(), before) << c.target;
     EXPECT_TRUE(fs::is_empty(Work("folder"))) << c.target;
+  }
+}
+
+// The page's missing folders are made, as the reference processor makes
+// them, and its side documents are relative to that folder even though it
+// did not exist: the same files, byte for byte, as xsltproc -o. A run that
+// fails removes the folders it made.
+TEST_F(QuillonTest, MissingFoldersOfThePageAreMadeAndSideDocumentsGoThere) {
+  const std::string kSides =
+      "<exsl:document href=\"chapter.html\" method=\"text\">chapter</exsl:document>"
+      "<exsl:document href=\"newdir/toc.html\" method=\"text\">toc</exsl:document>";
+  const std::string kWriting = Xsl("<xsl:output method=\"text\"/><xsl:template match=\"/\">" +
+                                   kSides + "index</xsl:template>");
+  const std::string kStopping =
+      Xsl("<xsl:template match=\"/\">" + kSides +
+          "<xsl:message terminate=\"yes\">stop</xsl:message></xsl:template>");
+  const struct {
+    const char* pszPage;
+    bool bFolderThere;  // "folder" exists, empty
+  } kCases[] = {
+      {"newdir/index.html", false},
+      {"a/b/c/index.html", false},
+      {"folder/new/index.html", true},
+      {"folder/index.html", true},
+  };
+  for (const auto& c : kCases) {
+    for (const bool bFails : {false, true}) {
+      const std::string what = std::string(c.pszPage) + (bFails ? ", failing" : "");
+      ClearWork();
+      Put("s.xsl", bFails ? kStopping : kWriting);
+      Put("d.xml", kCopyXml);
+      if (c.bFolderThere) fs::create_directory(Work("folder"));
+      const std::vector<std::string> before = Tree();
+      const RunResult r = Quillon({"-xsl", "s.xsl", "-xml", "d.xml", "-html", c.pszPage});
+      EXPECT_EQ(r.nExit, bFails ? 1 : 0) << what << ": " << r.err;
+      if (bFails) {
+        EXPECT_EQ(Tree(), before) << what;
+        continue;
+      }
+      // The reference, in a folder of its own with the same files.
+      const fs::path ref = m_folder / "ref";
+      fs::remove_all(ref);
+      fs::create_directory(ref);
+      fs::copy(Work("s.xsl"), ref / "s.xsl");
+      fs::copy(Work("d.xml"), ref / "d.xml");
+      if (c.bFolderThere) fs::create_directory(ref / "folder");
+      const RunResult reference = RunProgram(
+          {"sh", "-c", "cd '" + ref.string() + "' && xsltproc -o " + c.pszPage + " s.xsl d.xml"});
+      ASSERT_EQ(reference.nExit, 0) << reference.err;
+      std::vector<std::string> expected;
+      for (const auto& entry : fs::recursive_directory_iterator(ref))
+        expected.push_back(fs::relative(entry.path(), ref).string());
+      std::sort(expected.begin(), expected.end());
+      EXPECT_EQ(Tree(), expected) << what;
+      for (const std::string& name : expected)
+        if (fs::is_regular_file(ref / name)) {
+          EXPECT_EQ(ReadFile(Work(name)), ReadFile(ref / name)) << what << ": " << name;
+        }
+    }
+  }
+}
+
+// The clean ways to send the page to another program: a descriptor that
+// holds a pipe (/dev/fd/N, a link to "pipe:[N]") and bash's process
+// substitution. The page is written straight to it, xsltproc's bytes.
+TEST_F(QuillonTest, PipesAsThePageAreWrittenStraight) {
+  Put("s.xsl", kCopyXsl);
+  Put("d.xml", kCopyXml);
+  const std::string expected = Reference("s.xsl", "d.xml");
+  const std::string program = QUILLON_BINARY;
+  const std::string run = "'" + program + "' -xsl s.xsl -xml d.xml -html ";
+  const struct {
+    std::string command;  // for bash, in the work folder
+    std::string page;     // where the page lands: empty for standard output
+  } kCases[] = {
+      {run + "/dev/fd/3 3>&1 >/dev/null", ""},
+      {run + "/proc/self/fd/3 3>&1 >/dev/null", ""},
+      {run + ">(gzip > p.html.gz) >/dev/null; wait $!; gzip -dc p.html.gz", ""},
+      {run + ">(cat > p.html) >/dev/null; wait $!", "p.html"},
+  };
+  for (const auto& c : kCases) {
+    const RunResult r = RunProgram({"bash", "-c", c.command});
+    EXPECT_EQ(r.nExit, 0) << c.command << ": " << r.err;
+    EXPECT_EQ(r.err, "") << c.command;
+    EXPECT_EQ(c.page.empty() ? r.out : ReadFile(Work(c.page)), expected) << c.command;
   }
 }
 
@@ -1126,12 +1239,19 @@ int ThreadsOf(pid_t pid) {
   return nThreads;
 }
 
+// The page's name that RunOnTerminal replaces with the terminal's own.
+const std::string kTheTerminal = "<the terminal>";
+
 // With nSignal, the run gets that signal as soon as the line shows.
-TerminalRun RunOnTerminal(const fs::path& work, const fs::path& folder, int nSignal = 0) {
+TerminalRun RunOnTerminal(const fs::path& work, const fs::path& folder, int nSignal = 0,
+                          std::string output = "out.html") {
   TerminalRun run;
   EXPECT_EQ(::mkfifo((work / "d.xml").c_str(), 0600), 0);
   int nMaster = -1, nSlave = -1;
   EXPECT_EQ(::openpty(&nMaster, &nSlave, nullptr, nullptr, nullptr), 0);
+  char szTerminal[PATH_MAX] = {};
+  EXPECT_EQ(::ttyname_r(nSlave, szTerminal, sizeof szTerminal), 0);
+  if (output == kTheTerminal) output = szTerminal;
   const fs::path outPath = folder / "stdout";
   const pid_t pid = ::fork();
   if (pid == 0) {
@@ -1140,8 +1260,8 @@ TerminalRun RunOnTerminal(const fs::path& work, const fs::path& folder, int nSig
       ::_exit(126);
     ::close(nMaster);
     ::alarm(kWatchdogSeconds);
-    ::execl(QUILLON_BINARY, QUILLON_BINARY, "-xsl", "s.xsl", "-xml", "d.xml", "-html", "out.html",
-            static_cast<char*>(nullptr));
+    ::execl(QUILLON_BINARY, QUILLON_BINARY, "-xsl", "s.xsl", "-xml", "d.xml", "-html",
+            output.c_str(), static_cast<char*>(nullptr));
     ::_exit(127);
   }
   ::close(nSlave);
@@ -1203,6 +1323,21 @@ TEST_F(QuillonTest, ProgressLineIsErasedWhenASignalEndsTheRun) {
   ASSERT_NE(run.err.find("quillon: parse input"), std::string::npos) << run.err;
   ASSERT_GE(run.err.size(), kEraseLine.size());
   EXPECT_EQ(run.err.substr(run.err.size() - kEraseLine.size()), kEraseLine) << run.err;
+}
+
+// A page that goes to the very terminal that shows standard error gets no
+// progress line drawn between its lines.
+TEST_F(QuillonTest, NoProgressLineWhenThePageGoesToTheTerminal) {
+  for (const std::string& output : {std::string("/dev/stderr"), kTheTerminal}) {
+    ClearWork();
+    Put("s.xsl", kCopyXsl);
+    const TerminalRun run = RunOnTerminal(m_work, m_folder, 0, output);
+    EXPECT_TRUE(run.bExitedZero) << output;
+    EXPECT_EQ(run.err.find("quillon: parse input"), std::string::npos) << output << ": " << run.err;
+    EXPECT_EQ(run.err.find(kEraseLine), std::string::npos) << output << ": " << run.err;
+    // the terminal turns each line feed into a carriage return and a line feed
+    EXPECT_NE(run.err.find("<item>one</item>"), std::string::npos) << output << ": " << run.err;
+  }
 }
 
 // A report of the libraries starts on a line of its own, not after the

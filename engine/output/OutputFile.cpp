@@ -70,48 +70,64 @@ std::error_code WriteInPlace(const char* pszPath, const DescriptorWriter& writer
   return {};
 }
 
-// Writes the temporary file for target, whose directory part is opened
-// first so that the temporary name never has to fit into PATH_MAX; nSize
-// gets the number of bytes written.
-std::error_code WriteStaged(const std::string& target, const DescriptorWriter& writer,
-                            StagedFile& staged, off_t& nSize) {
-  const std::string::size_type nSlash = target.rfind('/');
-  const std::string name = nSlash == std::string::npos ? target : target.substr(nSlash + 1);
-  if (name.empty()) return Reason(EISDIR);
-  const std::string directory =
-      nSlash == std::string::npos ? "." : nSlash == 0 ? "/" : target.substr(0, nSlash);
-  Descriptor dir(::open(directory.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-  if (dir.Get() < 0) return LastError();
-  if (const std::error_code error = staged.Create(dir.Get(), name)) return error;
-  std::error_code error;
-  struct stat written;
-  if (!RunWriter(writer, staged.Fd())) error = LastError();
-  if (!error && ::fstat(staged.Fd(), &written) != 0) error = LastError();
-  if (!error) error = staged.Close();
-  if (error) staged.Discard();
-  nSize = error ? 0 : written.st_size;
-  return error;
-}
-
 }  // namespace
 
+PreparedOutput::~PreparedOutput() {
+  // The staged file first, then the folders made for it, deepest first; a
+  // kept one, or one with somebody else's file in it, stays.
+  m_staged.Discard();
+  while (!m_madeFolders.empty()) m_madeFolders.pop_back();
+}
+
+std::error_code PreparedOutput::Write(const DescriptorWriter& writer) {
+  switch (m_how) {
+    case How::kNone:
+      return Reason(EBADF);
+    case How::kStandard:
+      std::fflush(stdout);
+      if (!RunWriter(writer, m_nStandardFd)) return LastError();
+      return {};
+    case How::kInPlace:
+      return WriteInPlace(m_target.path.c_str(), writer);
+    case How::kStaged:
+      break;
+  }
+  std::error_code error;
+  struct stat written;
+  if (!RunWriter(writer, m_staged.Fd())) error = LastError();
+  if (!error && ::fstat(m_staged.Fd(), &written) != 0) error = LastError();
+  if (!error) error = m_staged.Close();
+  if (error) {
+    m_staged.Discard();
+    m_how = How::kNone;
+    return error;
+  }
+  m_nSize = written.st_size;
+  m_bWritten = true;
+  return {};
+}
+
 std::error_code PreparedOutput::Commit() {
-  if (!m_bStaged) return {};
-  m_bStaged = false;
-  return m_staged.Commit(m_nMode);
+  std::error_code error;
+  if (m_bWritten) error = m_staged.Commit(m_nMode);
+  m_bWritten = false;
+  if (error) return error;
+  // The page may also have come from a side document in the same folder.
+  for (const auto& pFolder : m_madeFolders) pFolder->Keep();
+  return {};
 }
 
 void PreparedOutput::Discard() {
   m_staged.Discard();
-  m_bStaged = false;
+  m_bWritten = false;
 }
 
-std::error_code PrepareOutput(const char* pszPath, const DescriptorWriter& writer,
-                              PreparedOutput& prepared) {
+std::error_code OpenOutput(const char* pszPath, PreparedOutput& prepared) {
   prepared.Discard();
+  prepared.m_how = PreparedOutput::How::kNone;
   prepared.m_nSize = 0;
   if (!pszPath || !*pszPath) return Reason(ENOENT);
-  const Target target = ClassifyTarget(pszPath);
+  const Target& target = prepared.m_target = ClassifyTarget(pszPath);
   // `quillon ... -html /dev/stdout >> build.log`: a second descriptor on the
   // log would start at its beginning and a rename would replace it, losing
   // what is already there.
@@ -119,8 +135,8 @@ std::error_code PrepareOutput(const char* pszPath, const DescriptorWriter& write
                        target.kind != TargetKind::kDanglingLink;
   const int nStandard = bExists ? StandardDescriptorOf(target.status) : -1;
   if (nStandard >= 0) {
-    std::fflush(stdout);
-    if (!RunWriter(writer, nStandard)) return LastError();
+    prepared.m_how = PreparedOutput::How::kStandard;
+    prepared.m_nStandardFd = nStandard;
     return {};
   }
   if (target.error) return target.error;
@@ -130,7 +146,10 @@ std::error_code PrepareOutput(const char* pszPath, const DescriptorWriter& write
     case TargetKind::kFolder:
       return Reason(EISDIR);
     case TargetKind::kOther:
-      return WriteInPlace(pszPath, writer);
+      // Opened only to be written: a named pipe would wait for its reader
+      // here, before the work.
+      prepared.m_how = PreparedOutput::How::kInPlace;
+      return {};
     case TargetKind::kMissing:
       prepared.m_nMode = NewFileMode();
       break;
@@ -138,26 +157,34 @@ std::error_code PrepareOutput(const char* pszPath, const DescriptorWriter& write
       prepared.m_nMode = target.status.st_mode & 07777;
       break;
   }
-  if (const std::error_code error =
-          WriteStaged(target.path, writer, prepared.m_staged, prepared.m_nSize))
-    return error;
-  prepared.m_bStaged = true;
+  std::string folder, name;
+  SplitPath(target.path, folder, name);
+  if (name.empty()) return Reason(EISDIR);
+  // The folder is opened first so that the temporary name never has to fit
+  // into PATH_MAX. One that vanishes before the temporary file is in it
+  // (another run removed it, empty) is made again.
+  std::error_code error;
+  for (int nTry = 0; nTry < kVanishedFolderTries; ++nTry) {
+    error = MakeFolders(folder, prepared.m_madeFolders);
+    if (error) return error;
+    Descriptor dir(::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (dir.Get() < 0) {
+      error = LastError();
+    } else {
+      error = prepared.m_staged.Create(dir.Get(), name);
+      if (error && !HasVanished(dir.Get())) break;
+    }
+    if (error != std::errc::no_such_file_or_directory) break;
+  }
+  if (error) return error;
+  prepared.m_how = PreparedOutput::How::kStaged;
   return {};
 }
 
-bool IsWrittenDirectly(const char* pszPath) {
-  const Target target = ClassifyTarget(pszPath);
-  switch (target.kind) {
-    case TargetKind::kMissing:
-    case TargetKind::kDanglingLink:
-      return false;
-    case TargetKind::kFolder:
-    case TargetKind::kOther:
-      return true;
-    case TargetKind::kRegular:
-      return StandardDescriptorOf(target.status) >= 0;
-  }
-  return false;
+std::error_code PrepareOutput(const char* pszPath, const DescriptorWriter& writer,
+                              PreparedOutput& prepared) {
+  if (const std::error_code error = OpenOutput(pszPath, prepared)) return error;
+  return prepared.Write(writer);
 }
 
 std::error_code WriteAllOrNothing(const char* pszPath, const DescriptorWriter& writer) {

@@ -25,47 +25,21 @@ namespace {
 // handlers and security checks are process-wide and get no context of ours.
 SideDocuments* s_pActive = nullptr;
 
-// The folder part and the last part of a path.
-void Split(const std::string& path, std::string& folder, std::string& name) {
-  const std::string::size_type nSlash = path.rfind('/');
-  folder = nSlash == std::string::npos ? "." : nSlash == 0 ? "/" : path.substr(0, nSlash);
-  name = nSlash == std::string::npos ? path : path.substr(nSlash + 1);
-}
-
 int MatchAny(const char*) { return 1; }
 
 }  // namespace
 
-// Tells two names for the same file apart from two different files, also
-// when the file does not exist yet.
-struct SideDocuments::Identity {
-  bool bExists = false;
-  dev_t nDevice = 0;
-  ino_t nInode = 0;
-  std::string name;  // for a file that does not exist: its name in the folder
-
-  explicit Identity(const std::string& path) {
-    struct stat status;
-    if (::stat(path.c_str(), &status) == 0) {
-      bExists = true;
-    } else {
-      std::string folder;
-      Split(path, folder, name);
-      if (::stat(folder.c_str(), &status) != 0) {
-        name = path;
-        return;
-      }
-    }
-    nDevice = status.st_dev;
-    nInode = status.st_ino;
-  }
-  bool operator==(const Identity& other) const {
-    return bExists == other.bExists && nDevice == other.nDevice && nInode == other.nInode &&
-           name == other.name;
-  }
-  // For a file that does not exist yet: its folder and its name there.
-  std::tuple<dev_t, ino_t, std::string> NewName() const { return {nDevice, nInode, name}; }
-};
+Place PlaceOf(const std::string& path) {
+  Place place;
+  std::string folder;
+  SplitPath(path, folder, place.name);
+  struct stat status;
+  if (::stat(folder.c_str(), &status) != 0) return place;
+  place.bKnown = true;
+  place.nDevice = status.st_dev;
+  place.nFolder = status.st_ino;
+  return place;
+}
 
 struct SideDocuments::Document {
   StagedFile staged;
@@ -74,23 +48,22 @@ struct SideDocuments::Document {
   std::uint64_t nBytes = 0;
   bool bPage = false;     // aimed at the output
   bool bDropped = false;  // an empty page that the main result wins over
+  TargetKind kind = TargetKind::kMissing;  // what the name stood for
 };
 
-SideDocuments::SideDocuments(const char* pszOutput, const char* pszInput,
-                             const char* pszStylesheet)
-    : m_nNewFileMode(NewFileMode()) {
-  for (const char* pszPath : {pszOutput, pszInput, pszStylesheet})
-    m_runFiles.push_back(std::make_unique<Identity>(pszPath));
+SideDocuments::SideDocuments(const char* pszOutput, const PreparedOutput& output,
+                             const HeldFile& input, const HeldFile& stylesheet)
+    : m_input(input), m_stylesheet(stylesheet), m_nNewFileMode(NewFileMode()) {
+  // Through a link, the file it leads to is the page.
+  const Target& target = output.GetTarget();
+  if (target.kind == TargetKind::kMissing || target.kind == TargetKind::kRegular)
+    m_page = PlaceOf(target.path);
   // libxslt resolves side documents against the name it is given as the
-  // output, and checks at the end that it could write there, making a
-  // missing folder; a run that writes into a missing folder fails anyway,
-  // so it gets no name, nor does an output that is written directly
-  // (/dev/stdout's folder is no place for side documents).
-  struct stat status;
-  std::string folder, name;
-  Split(pszOutput, folder, name);
-  if (*pszOutput && !IsWrittenDirectly(pszOutput) && ::stat(folder.c_str(), &status) == 0 &&
-      S_ISDIR(status.st_mode)) {
+  // output, and checks at the end that it could write there; an output
+  // that is written directly gets no name (/dev/stdout's folder is no place
+  // for side documents). A staged output's folder exists: it was made when
+  // the output was opened.
+  if (output.IsStaged()) {
     // Every character but the slashes escaped, so that the URI names exactly
     // that file: a '%' or a ':' in the name stays what it is.
     xmlChar* pEscaped = xmlURIEscapeStr(reinterpret_cast<const xmlChar*>(pszOutput),
@@ -110,14 +83,15 @@ SideDocuments::~SideDocuments() {
   while (!m_createdFolders.empty()) m_createdFolders.pop_back();
 }
 
-void SideDocuments::Fail(const std::string& path, std::error_code error) {
+void SideDocuments::Fail(const std::string& path, std::error_code error, TargetKind kind) {
   if (m_error) return;
   m_failedPath = path;
+  m_failedKind = kind;
   m_error = error;
 }
 
 void SideDocuments::SettlePending() {
-  if (m_pendingError) Fail(m_pendingPath, m_pendingError);
+  if (m_pendingError) Fail(m_pendingPath, m_pendingError, m_pendingKind);
   m_pendingError.clear();
 }
 
@@ -170,11 +144,13 @@ std::error_code SideDocuments::Commit(PreparedOutput& output, std::string& faile
 }
 
 bool SideDocuments::IsToBeAFile(const std::string& path) const {
-  const Identity identity(path);
-  if (identity.bExists) return false;
-  for (const auto& pRunFile : m_runFiles)
-    if (*pRunFile == identity) return true;
-  return m_newNames.count(identity.NewName()) != 0;
+  const Place place = PlaceOf(path);
+  return place == m_page || m_newNames.count(place) != 0;
+}
+
+std::error_code SideDocuments::MakeFoldersFor(const std::string& folder) {
+  return MakeFolders(folder, m_createdFolders,
+                     [this](const std::string& part) { return IsToBeAFile(part); });
 }
 
 std::shared_ptr<const StagingFolder> SideDocuments::FolderFor(const std::string& folder,
@@ -209,33 +185,10 @@ int SideDocuments::CheckWrite(xsltSecurityPrefsPtr, xsltTransformContextPtr, con
   // The folders are made here, before the library would make them itself:
   // it ignores its own failures there and loses the document in silence.
   std::string folder, name;
-  Split(path, folder, name);
-  std::string::size_type nEnd = 0;
-  while (nEnd != std::string::npos) {
-    nEnd = folder.find('/', nEnd + 1);
-    const std::string part = folder.substr(0, nEnd);
-    if (part.empty() || part.back() == '/') continue;
-    struct stat status;
-    if (::stat(part.c_str(), &status) == 0) {
-      if (S_ISDIR(status.st_mode)) continue;
-      pSelf->Fail(path, std::make_error_code(std::errc::not_a_directory));
-      return 0;
-    }
-    if (errno != ENOENT) {
-      pSelf->Fail(path, LastError());
-      return 0;
-    }
-    // A folder where this run puts a file would fail its commit.
-    if (pSelf->IsToBeAFile(part)) {
-      pSelf->Fail(path, std::make_error_code(std::errc::not_a_directory));
-      return 0;
-    }
-    auto pFolder = std::make_unique<MadeFolder>();
-    if (const std::error_code error = pFolder->Make(part)) {
-      pSelf->Fail(path, error);
-      return 0;
-    }
-    if (pFolder->Made()) pSelf->m_createdFolders.push_back(std::move(pFolder));
+  SplitPath(path, folder, name);
+  if (const std::error_code error = pSelf->MakeFoldersFor(folder)) {
+    pSelf->Fail(path, error);
+    return 0;
   }
   return 1;
 }
@@ -255,14 +208,19 @@ void* SideDocuments::OpenDocument(const char* pszName) {
     error = MakeError(EngineError::kNetworkRefused);
   } else {
     pDocument->path = path;
-    const Identity identity(path);
-    if (*m_runFiles[1] == identity || *m_runFiles[2] == identity)
-      error = MakeError(EngineError::kOverwritesRunFile);
-    else if (*m_runFiles[0] == identity)
+    const Target target = ClassifyTarget(path.c_str());
+    pDocument->kind = target.kind;
+    // The page by its place, the input and the stylesheet as the very files
+    // this run holds: names that another run's renames gave new files are
+    // no clash.
+    const Place place = PlaceOf(target.path);
+    if (place == m_page)
       // Whether it is the page or one too many shows when the run ends.
       pDocument->bPage = true;
+    else if (target.kind == TargetKind::kRegular &&
+             (m_input.Is(target.status) || m_stylesheet.Is(target.status)))
+      error = MakeError(EngineError::kOverwritesRunFile);
     if (pDocument->bPage && m_base.empty()) error = MakeError(EngineError::kOverwritesRunFile);
-    const Target target = ClassifyTarget(path.c_str());
     if (!error) error = target.error;
     if (!error) {
       switch (target.kind) {
@@ -282,24 +240,35 @@ void* SideDocuments::OpenDocument(const char* pszName) {
           break;
         case TargetKind::kMissing:
           pDocument->nMode = m_nNewFileMode;
-          if (!identity.bExists) m_newNames.insert(identity.NewName());
+          if (place.bKnown) m_newNames.insert(place);
           break;
       }
     }
   }
   if (!error) {
     std::string folder, name;
-    Split(path, folder, name);
-    const std::shared_ptr<const StagingFolder> pFolder =
-        name.empty() ? nullptr : FolderFor(folder, error);
-    if (name.empty())
-      error = std::make_error_code(std::errc::is_a_directory);
-    else if (pFolder)
-      error = pDocument->staged.Create(pFolder, name);
+    SplitPath(path, folder, name);
+    if (name.empty()) error = std::make_error_code(std::errc::is_a_directory);
+    // A folder that another run removed, empty, between its making and this
+    // file is made again.
+    for (int nTry = 0; !name.empty() && nTry < kVanishedFolderTries; ++nTry) {
+      error.clear();
+      const std::shared_ptr<const StagingFolder> pFolder = FolderFor(folder, error);
+      if (pFolder) {
+        error = pDocument->staged.Create(pFolder, name);
+        if (error && !HasVanished(pFolder->Fd())) break;
+      }
+      if (error != std::errc::no_such_file_or_directory) break;
+      if (const std::error_code makeError = MakeFoldersFor(folder)) {
+        error = makeError;
+        break;
+      }
+    }
   }
   if (error) {
     if (!m_pendingError) {
       m_pendingPath = pDocument->path;
+      m_pendingKind = pDocument->kind;
       m_pendingError = error;
     }
     return nullptr;

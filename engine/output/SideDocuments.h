@@ -4,6 +4,7 @@
 #define QUILLON_ENGINE_OUTPUT_SIDEDOCUMENTS_H
 
 #include "engine/output/StagedFile.h"
+#include "engine/output/TargetFile.h"
 
 #include <libxslt/security.h>
 #include <sys/types.h>
@@ -21,6 +22,25 @@ namespace quillon {
 
 class PreparedOutput;
 
+// Where a file is or is to be: its folder (device and inode) and its name
+// there. Another process's rename gives the file at a name a new inode, but
+// leaves the place what it is; this is what tells whether two names of one
+// run are one file to write.
+struct Place {
+  bool bKnown = false;  // false when the folder is not there
+  dev_t nDevice = 0;
+  ino_t nFolder = 0;
+  std::string name;
+  bool operator==(const Place& other) const {
+    return bKnown && other.bKnown && nDevice == other.nDevice && nFolder == other.nFolder &&
+           name == other.name;
+  }
+  bool operator<(const Place& other) const {
+    return std::tie(nDevice, nFolder, name) < std::tie(other.nDevice, other.nFolder, other.name);
+  }
+};
+Place PlaceOf(const std::string& path);
+
 // While a SideDocuments lives, every file that libxml2 is asked to write by
 // name comes to it (process-wide, so one at a time). Each is written to a
 // temporary file beside its target (see StagedFile.h) and renamed into place
@@ -31,7 +51,9 @@ class PreparedOutput;
 // held per document, only one per folder that documents go to.
 //
 // A write fails, and with it the run, when the target is on the network
-// (whatever its escaping), is the run's input or stylesheet, lies under
+// (whatever its escaping), is the run's input or stylesheet (the very
+// files, held since the run began, so that another run's renames meanwhile
+// cannot make a new file look like them), lies under
 // something that is not a folder or under a file that this run writes (a
 // document or the output: one would be the folder of the other), is a
 // folder, a device or a pipe, a dangling symbolic link or a link loop, a
@@ -41,7 +63,10 @@ class PreparedOutput;
 // when the main result is empty (see Commit).
 class SideDocuments {
  public:
-  SideDocuments(const char* pszOutput, const char* pszInput, const char* pszStylesheet);
+  // output was opened (OpenOutput) for pszOutput; input and stylesheet are
+  // held for the run's whole life, and outlive this object.
+  SideDocuments(const char* pszOutput, const PreparedOutput& output, const HeldFile& input,
+                const HeldFile& stylesheet);
   ~SideDocuments();
   SideDocuments(const SideDocuments&) = delete;
   SideDocuments& operator=(const SideDocuments&) = delete;
@@ -50,12 +75,14 @@ class SideDocuments {
   // side document names resolve against: the output's name as a URI, so
   // they land in its folder (libxslt checks at the end that this name may
   // be written; CheckWrite lets it through); null (the working directory)
-  // when the output is not a regular file or its folder is missing.
+  // when the output is written directly, not staged (a device, a pipe).
   const char* Base() const { return m_base.empty() ? nullptr : m_base.c_str(); }
 
   // The first failure, empty when none: the side document and the reason.
   [[nodiscard]] std::error_code Error();
   const std::string& FailedPath() const { return m_failedPath; }
+  // What the failed document's name stood for, for a hint.
+  TargetKind FailedKind() const { return m_failedKind; }
 
   // Puts every document into place in the order they were written (a later
   // one to the same place wins), then the output, with the fatal signals
@@ -82,12 +109,12 @@ class SideDocuments {
   struct Document;  // one staged file
 
  private:
-  struct Identity;
   static void* Open(const char* pszName);
   static int Write(void* pContext, const char* pBuffer, int nLength);
   static int Close(void* pContext);
 
-  void Fail(const std::string& path, std::error_code error);
+  void Fail(const std::string& path, std::error_code error,
+            TargetKind kind = TargetKind::kMissing);
   // An open that failed under every spelling the library tried becomes the
   // run's failure once the next document begins, or the run ends.
   void SettlePending();
@@ -95,6 +122,8 @@ class SideDocuments {
   // Whether path, which does not exist, is where the output or a document
   // of this run goes.
   bool IsToBeAFile(const std::string& path) const;
+  // Makes the folders that a document in folder needs.
+  std::error_code MakeFoldersFor(const std::string& folder);
   // The folder opened once for all the documents in it.
   std::shared_ptr<const StagingFolder> FolderFor(const std::string& folder,
                                                  std::error_code& error);
@@ -102,15 +131,19 @@ class SideDocuments {
   std::vector<std::unique_ptr<Document>> m_documents;
   std::vector<std::unique_ptr<MadeFolder>> m_createdFolders;  // in the order of creation
   std::map<std::pair<dev_t, ino_t>, std::shared_ptr<const StagingFolder>> m_folders;
-  std::set<std::tuple<dev_t, ino_t, std::string>> m_newNames;  // of documents not there yet
-  std::vector<std::unique_ptr<Identity>> m_runFiles;  // output, input, stylesheet
+  std::set<Place> m_newNames;  // of documents not there yet
+  Place m_page;                // where the output goes
+  const HeldFile& m_input;
+  const HeldFile& m_stylesheet;
   std::string m_base;    // the output as a URI, or empty
   std::string m_output;  // the output's name, when m_base is set
   std::string m_failedPath;
+  TargetKind m_failedKind = TargetKind::kMissing;
   std::error_code m_error;
   // A failed open that the library may still retry under another spelling
   // of the name; it counts once the next document starts or the run ends.
   std::string m_pendingPath;
+  TargetKind m_pendingKind = TargetKind::kMissing;
   std::error_code m_pendingError;
   mode_t m_nNewFileMode;
 };

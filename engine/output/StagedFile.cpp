@@ -323,6 +323,44 @@ void MadeFolder::Keep() {
   m_pSlot = nullptr;
 }
 
+std::error_code MakeFolders(const std::string& folder,
+                            std::vector<std::unique_ptr<MadeFolder>>& made,
+                            const std::function<bool(const std::string&)>& bIsToBeAFile) {
+  for (int nTry = 0; nTry < kVanishedFolderTries; ++nTry) {
+    bool bVanished = false;
+    std::string::size_type nEnd = 0;
+    while (nEnd != std::string::npos && !bVanished) {
+      nEnd = folder.find('/', nEnd + 1);
+      const std::string part = folder.substr(0, nEnd);
+      if (part.empty() || part.back() == '/') continue;
+      struct stat status;
+      if (::stat(part.c_str(), &status) == 0) {
+        if (S_ISDIR(status.st_mode)) continue;
+        return std::make_error_code(std::errc::not_a_directory);
+      }
+      if (errno != ENOENT) return LastError();
+      if (bIsToBeAFile && bIsToBeAFile(part))
+        return std::make_error_code(std::errc::not_a_directory);
+      auto pFolder = std::make_unique<MadeFolder>();
+      const std::error_code error = pFolder->Make(part);
+      // The folder above went (ENOENT), or this one came and went (EEXIST).
+      if (error == std::errc::no_such_file_or_directory || error == std::errc::file_exists)
+        bVanished = true;
+      else if (error)
+        return error;
+      else if (pFolder->Made())
+        made.push_back(std::move(pFolder));
+    }
+    if (!bVanished) return {};
+  }
+  return std::make_error_code(std::errc::no_such_file_or_directory);
+}
+
+bool HasVanished(int nDirFd) {
+  struct stat status;
+  return ::fstat(nDirFd, &status) == 0 && status.st_nlink == 0;
+}
+
 CleanupSignalsHeld::CleanupSignalsHeld() {
   sigset_t signals;
   sigemptyset(&signals);

@@ -6,9 +6,11 @@
 #include <signal.h>
 #include <sys/types.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <system_error>
+#include <vector>
 
 namespace quillon {
 
@@ -107,6 +109,26 @@ class MadeFolder {
  private:
   Slot* m_pSlot = nullptr;
 };
+
+// Makes every missing folder on the way to folder (relative to the working
+// directory), outermost first, each added to made; one that exists, or that
+// another process makes meanwhile, is used and not added. A folder that
+// bIsToBeAFile says the caller writes as a file is refused (ENOTDIR), as is
+// a part that is no folder. Another run that failed removes the empty
+// folders it made, perhaps while this chain is being made or used: a part
+// that vanishes makes the walk start again, and a caller whose folder
+// vanished before its file was in it calls this again. Never loses to such
+// clean-ups but a bounded number of times in a row.
+[[nodiscard]] std::error_code MakeFolders(
+    const std::string& folder, std::vector<std::unique_ptr<MadeFolder>>& made,
+    const std::function<bool(const std::string&)>& bIsToBeAFile = nullptr);
+
+// How often in a row a folder may vanish under a run before it gives up.
+constexpr int kVanishedFolderTries = 64;
+
+// Whether the open folder nDirFd was removed (a file made in it fails with
+// ENOENT then, as in a folder where no file can be made, such as /proc's).
+bool HasVanished(int nDirFd);
 
 // While one lives, the signals that the clean-up handles wait: the thread
 // that made it blocks them, and a handler that runs on another thread

@@ -33,9 +33,36 @@ struct Target {
   std::error_code error;
 };
 
-// Looks at pszPath once: lstat, then for a link where it leads and whether
-// that is still the file the link names, then whether the user may write it.
+// Looks at pszPath once: lstat, then for a link where it leads and, for a
+// regular file, whether that is still the file the link names, then whether
+// the user may write it. A link to a pipe, a device or a socket keeps
+// pszPath as its path: /dev/fd/N of a pipe leads to "pipe:[N]", which is
+// no name to open, but opening the link reaches the pipe.
 Target ClassifyTarget(const char* pszPath);
+
+// The folder part and the last part of a path: "." for a name without a
+// slash, "/" for one right under the root; the name is empty when the path
+// ends in a slash.
+void SplitPath(const std::string& path, std::string& folder, std::string& name);
+
+// A file that the run reads, held (O_PATH, not opened for reading) from the
+// start of the run to its end, so that its inode number cannot pass to a
+// file that another process creates meanwhile: a file with the same device
+// and inode is this very file, whatever renames happened since. A name
+// that cannot be opened holds nothing and is no file.
+class HeldFile {
+ public:
+  explicit HeldFile(const char* pszPath);
+  ~HeldFile();
+  HeldFile(const HeldFile&) = delete;
+  HeldFile& operator=(const HeldFile&) = delete;
+  // Whether status (of an existing file) is of this file.
+  bool Is(const struct stat& status) const;
+
+ private:
+  int m_nFd = -1;
+  struct stat m_status {};
+};
 
 }  // namespace quillon
 
