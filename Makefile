@@ -15,7 +15,7 @@ PACKAGE ?= build-package
 WERROR ?= OFF
 CONFIG = -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLON_WERROR=$(WERROR)
 
-.PHONY: all help deps build demo test test-build asan-build bench bench-xslt fuzz static package \
+.PHONY: all help deps build demo test test-build asan-build bench bench-xslt bench-batch fuzz static package \
   clean distclean
 
 all: build
@@ -32,6 +32,8 @@ help:
 	@echo "make bench       the string library's benchmarks (a few minutes)"
 	@echo "make bench-xslt  quillon against xsltproc, Xalan-C and Saxon-HE (hours;"
 	@echo "                 BENCH_QUICK=1 about 80 s after the static build)"
+	@echo "make bench-batch 2,000 small pages a run each, xargs -P 1, 2 and nproc, against xsltproc"
+	@echo "                 (about 10 min after the static build)"
 	@echo "make fuzz        every fuzz target for FUZZ_SECONDS (default 60) each"
 	@echo "make clean       removes the builds but the static one, which takes longest"
 	@echo "make distclean   removes every build, the static one included"
@@ -104,6 +106,13 @@ bench-xslt: static
 	cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DQUILLON_BUILD_TESTS=OFF
 	cmake --build $(BENCH_BUILD) -j $(JOBS) --target quillon
 	bench/xslt-bench.sh "quillon static=$(STATIC)/quillon" "quillon shared=$(BENCH_BUILD)/quillon"
+
+# Many small pages, one run each, spread over the cores with xargs -P; writes
+# bench/batch-results.md.
+bench-batch: static
+	cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DQUILLON_BUILD_TESTS=OFF
+	cmake --build $(BENCH_BUILD) -j $(JOBS) --target quillon
+	bench/batch-bench.sh "quillon static=$(STATIC)/quillon" "quillon shared=$(BENCH_BUILD)/quillon"
 
 # Benchmarks want an optimised build of their own.
 bench:
