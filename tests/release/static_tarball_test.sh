@@ -31,5 +31,5 @@ for library in "libxml2" "libxslt" "ICU" "zlib" "liblzma" "libgcrypt" "libgpg-er
                "GNU LESSER GENERAL PUBLIC LICENSE" "GNU GENERAL PUBLIC LICENSE"; do
   grep -qF "$library" "$top/LICENSES" 2>/dev/null || fail "LICENSES says nothing of $library"
 done
-[ "$failed" -eq 0 ] && echo "$(basename "$tarball"): executable, manual page, README.md and LICENSES"
+[ "$failed" -eq 0 ] && echo "$(basename "$tarball"): executable, manual page, README.md, docs/ and LICENSES"
 exit "$failed"
