@@ -126,7 +126,7 @@ static:
 	PGO=$(PGO) JOBS=$(JOBS) scripts/build-static.sh $(STATIC) \
 	  -DCMAKE_BUILD_TYPE=Release -DQUILLON_WERROR=$(WERROR)
 	@echo "static executable: $(STATIC)/quillon"
-	@echo "with its manual page, README.md and licences: $$(ls $(STATIC)/quillon-*.tar.gz)"
+	@echo "with its manual page, README.md, docs/ and licences: $$(ls $(STATIC)/quillon-*.tar.gz)"
 
 # Built with Debian's compiler and linker flags (hardening included), as a
 # Debian package build would.

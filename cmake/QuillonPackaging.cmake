@@ -1,10 +1,10 @@
 # `make package`: the Debian package of the ordinary, dynamically linked
 # quillon, so that Debian's security updates of libxml2 and libxslt reach it.
 # It holds the install component "runtime" (the program and its manual page;
-# the string library's "development" component stays out) and the files
-# Debian's policy asks of every package: the copyright file and the
-# changelog. Its Depends is computed by dpkg-shlibdeps from what the program
-# links.
+# the string library's "development" component stays out), the files
+# Debian's policy asks of every package, the copyright file and the
+# changelog, and the README with the pages of docs/. Its Depends is computed
+# by dpkg-shlibdeps from what the program links.
 
 if(QUILLON_STATIC)
   message(FATAL_ERROR "QUILLON_DEB_PACKAGE packages the dynamically linked program: "
@@ -50,6 +50,22 @@ add_custom_command(OUTPUT ${quillon_changelog}.gz
 add_custom_target(quillon_changelog ALL DEPENDS ${quillon_changelog}.gz)
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/copyright ${quillon_changelog}.gz
   DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT runtime)
+# The README and the pages of docs/ it links to, where the manual page sends
+# package users; compressed, as Debian's policy asks of documents over 4 KB.
+file(GLOB quillon_docs RELATIVE ${PROJECT_SOURCE_DIR} CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/docs/*.md)
+set(quillon_docs_gz)
+foreach(doc IN ITEMS README.md ${quillon_docs})
+  set(doc_gz ${CMAKE_BINARY_DIR}/packaging/doc/${doc}.gz)
+  get_filename_component(doc_folder ${doc_gz} DIRECTORY)
+  add_custom_command(OUTPUT ${doc_gz}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${doc_folder}
+    COMMAND gzip -9nc ${PROJECT_SOURCE_DIR}/${doc} > ${doc_gz}
+    DEPENDS ${PROJECT_SOURCE_DIR}/${doc})
+  list(APPEND quillon_docs_gz ${doc_gz})
+  get_filename_component(doc_subfolder ${doc} DIRECTORY)
+  install(FILES ${doc_gz} DESTINATION ${CMAKE_INSTALL_DOCDIR}/${doc_subfolder} COMPONENT runtime)
+endforeach()
+add_custom_target(quillon_docs ALL DEPENDS ${quillon_docs_gz})
 # What lintian says of an upload to Debian's archive that does not apply to
 # this package, with the reason in the file.
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/lintian-overrides

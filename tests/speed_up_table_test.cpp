@@ -1,6 +1,6 @@
-// The table of speed-ups is the one list: the README's table of switches,
-// the manual page and the differential tests must each name every speed-up
-// in it, and nothing else. A speed-up added to the table without its switch
+// The table of speed-ups is the one list: the table of switches in
+// docs/speed-ups.md, the manual page and the differential tests must each
+// name every speed-up in it, and nothing else. A speed-up added to the table without its switch
 // documented or its test registered fails here.
 #include "engine/speedups/SpeedUps.h"
 
@@ -39,6 +39,10 @@ std::set<std::string> SwitchesIn(const std::string& text) {
   return names;
 }
 
+// Switches of the same family that change what quillon does rather than how
+// fast: the manual page names them too, the speed-ups' page does not.
+const std::set<std::string> kBehaviourSwitches = {"QUILLON_NO_XINCLUDE"};
+
 std::set<std::string> TableSwitches() {
   std::set<std::string> names;
   for (const quillon::SpeedUpRow& row : quillon::kSpeedUps) names.insert(row.pszSwitch);
@@ -53,8 +57,10 @@ TEST(SpeedUpTable, RowsAreInEnumOrderAndNamedAfterTheirSwitch) {
 
 TEST(SpeedUpTable, TheDocumentsNameExactlyTheTablesSwitches) {
   const std::set<std::string> table = TableSwitches();
-  EXPECT_EQ(SwitchesIn(ReadSource("README.md")), table);
-  EXPECT_EQ(SwitchesIn(ReadSource("man/quillon.1")), table);
+  EXPECT_EQ(SwitchesIn(ReadSource("docs/speed-ups.md")), table);
+  std::set<std::string> manPage = SwitchesIn(ReadSource("man/quillon.1"));
+  for (const std::string& behaviour : kBehaviourSwitches) manPage.erase(behaviour);
+  EXPECT_EQ(manPage, table);
 }
 
 TEST(SpeedUpTable, EverySpeedUpHasItsDifferentialTest) {

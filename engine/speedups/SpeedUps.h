@@ -5,7 +5,7 @@
 // how often it did its work, so that a run can show that it ran
 // (QUILLON_TIMING) and a test can require it.
 //
-// The table below is the one list of them. The README's list of switches and
+// The table below is the one list of them. docs/speed-ups.md's list of switches and
 // the differential tests are checked against it (speed_up_table_test), so a
 // speed-up cannot come without its switch and its test.
 //

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The Debian package that `make package` built: the dynamically linked,
-# stripped program with its compressed manual page, the copyright file and
-# the changelog; a Depends computed from what the program links (libxml2
+# stripped program with its compressed manual page, the copyright file, the
+# changelog, and the README with the pages of docs/ that the manual page
+# points to; a Depends computed from what the program links (libxml2
 # and libxslt among it); the homepage; the unpacked program runs. lintian
 # reports neither an error nor a warning, and its report is shown.
 # Usage: deb_package_test.sh PACKAGE_BUILD_DIR
@@ -17,7 +18,8 @@ fail() { echo "FAIL: $*"; failed=1; }
 
 listing=$(dpkg-deb -c "$deb")
 for f in ./usr/bin/quillon ./usr/share/man/man1/quillon.1.gz \
-         ./usr/share/doc/quillon/copyright ./usr/share/doc/quillon/changelog.Debian.gz; do
+         ./usr/share/doc/quillon/copyright ./usr/share/doc/quillon/changelog.Debian.gz \
+         ./usr/share/doc/quillon/README.md.gz ./usr/share/doc/quillon/docs/speed-ups.md.gz; do
   grep -q " $f\$" <<< "$listing" || fail "$f is not in $deb"
 done
 depends=$(dpkg-deb -f "$deb" Depends)
@@ -33,6 +35,8 @@ dpkg-deb -x "$deb" "$tmp"
 grep -q "libxslt.so" <<< "$(ldd "$tmp/usr/bin/quillon" 2>&1)" ||
   fail "usr/bin/quillon is not linked with the shared libxslt"
 file "$tmp/usr/bin/quillon" | grep -q ", stripped" || fail "usr/bin/quillon is not stripped"
+zcat "$tmp/usr/share/doc/quillon/README.md.gz" 2>/dev/null | head -n 1 | grep -q '^# quillon$' ||
+  fail "usr/share/doc/quillon/README.md.gz is not quillon's README"
 head -n 1 "$tmp/usr/share/doc/quillon/copyright" |
   grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/$' ||
   fail "the copyright file is not machine-readable"

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The static build's tarball holds, in one folder named after it, the
-# executable (statically linked, runs), the manual page, README.md and
-# LICENSES, which has the licence of every library linked in.
+# executable (statically linked, runs), the manual page, README.md with the
+# pages of docs/ that it and the manual page point to, and LICENSES, which
+# has the licence of every library linked in.
 # Usage: static_tarball_test.sh TARBALL
 set -uo pipefail
 tarball=$1
@@ -16,7 +17,7 @@ trap 'rm -rf "$tmp"' EXIT
 tar -xzf "$tarball" -C "$tmp" || { echo "FAIL: $tarball does not unpack"; exit 1; }
 top="$tmp/$(basename "$tarball" .tar.gz)"
 
-for f in quillon quillon.1 README.md LICENSES; do
+for f in quillon quillon.1 README.md docs/speed-ups.md LICENSES; do
   [ -f "$top/$f" ] || fail "$f is not in the tarball's folder $(basename "$top")/"
 done
 [ -x "$top/quillon" ] || fail "quillon is not executable"
@@ -30,5 +31,5 @@ for library in "libxml2" "libxslt" "ICU" "zlib" "liblzma" "libgcrypt" "libgpg-er
                "GNU LESSER GENERAL PUBLIC LICENSE" "GNU GENERAL PUBLIC LICENSE"; do
   grep -qF "$library" "$top/LICENSES" 2>/dev/null || fail "LICENSES says nothing of $library"
 done
-[ "$failed" -eq 0 ] && echo "$(basename "$tarball"): executable, manual page, README.md and LICENSES"
+[ "$failed" -eq 0 ] && echo "$(basename "$tarball"): executable, manual page, README.md, docs/ and LICENSES"
 exit "$failed"
