@@ -17,7 +17,9 @@
 #
 # Any other word is taken as the name of a Debian package.
 #
-# The sets also keep libxml2 and libxslt at one version each: the libraries,
+# The test and static sets also keep libxml2 and libxslt at one version each
+# (the others build on what is installed, so that `make demo` never asks for
+# root once its packages are there): the libraries,
 # their development files (from which `make static` builds its own) and
 # xsltproc, the reference, when it is installed or asked for. A package of
 # these whose installed version is not the newest that the machine's package
@@ -43,11 +45,11 @@ latin1=no
 align=no
 for word in "$@"; do
   case $word in
-    build)   packages+=("${build[@]}"); align=yes ;;
+    build)   packages+=("${build[@]}") ;;
     test)    packages+=("${build[@]}" "${test[@]}"); latin1=yes; align=yes ;;
     static)  packages+=("${build[@]}" "${static[@]}"); align=yes ;;
-    package) packages+=("${build[@]}" "${package[@]}"); align=yes ;;
-    fuzz)    packages+=("${build[@]}" "${fuzz[@]}"); align=yes ;;
+    package) packages+=("${build[@]}" "${package[@]}") ;;
+    fuzz)    packages+=("${build[@]}" "${fuzz[@]}") ;;
     *)       packages+=("$word") ;;
   esac
 done

@@ -60,7 +60,8 @@ chmod +x "$work/bin"/*
 
 old_xml=2.9.14+dfsg-1.3~deb12u4 new_xml=2.9.14+dfsg-1.3~deb12u6
 old_xslt=1.1.35-1+deb12u3 new_xslt=1.1.35-1+deb12u4
-tools="cmake 1 make 1 g++ 1 pkg-config 1"
+tools="cmake 1 make 1 g++ 1 pkg-config 1 dpkg-dev 1 autoconf 1 automake 1 libtool 1 libicu-dev 1"
+tools="$tools zlib1g-dev 1 liblzma-dev 1 libgcrypt20-dev 1 libgpg-error-dev 1"
 newest="$tools libxml2 $new_xml libxml2-dev $new_xml libxslt1.1 $new_xslt libxslt1-dev $new_xslt xsltproc $new_xslt"
 
 failed=0
@@ -92,19 +93,23 @@ check() {
 
 old_xslt_set="libxslt1.1 $old_xslt libxslt1-dev $old_xslt"
 present="libxml2 libxml2-dev libxslt1.1 libxslt1-dev"
-check current "$newest" "" build 0 "" "" "$new_xslt"
-check behind "$tools libxml2 $new_xml libxml2-dev $new_xml $old_xslt_set" "" build 0 \
+check current "$newest" "" static 0 "" "" "$new_xslt"
+check behind "$tools libxml2 $new_xml libxml2-dev $new_xml $old_xslt_set" "" static 0 \
   "update; install --only-upgrade $present" \
   "upgrading: libxslt1-dev $old_xslt, newest $new_xslt" "$new_xslt"
-check missing "$tools libxml2 $old_xml libxml2-dev $old_xml $old_xslt_set" "" "build xsltproc" 0 \
+check missing "$tools libxml2 $old_xml libxml2-dev $old_xml $old_xslt_set" "" "static xsltproc" 0 \
   "update; install xsltproc; install --only-upgrade $present" "installing: xsltproc" "$new_xslt"
 check held "$tools libxml2 $new_xml libxml2-dev $new_xml $old_xslt_set xsltproc $old_xslt" \
-  "libxslt1-dev" build 0 "update; install --only-upgrade $present xsltproc" \
+  "libxslt1-dev" static 0 "update; install --only-upgrade $present xsltproc" \
   "the versions differ: libxslt1.1 $new_xslt libxslt1-dev $old_xslt xsltproc $new_xslt" "$old_xslt"
-NO_LISTS=1 check no-lists "$newest" "" build 0 "update; install --only-upgrade $present xsltproc" \
+NO_LISTS=1 check no-lists "$newest" "" static 0 "update; install --only-upgrade $present xsltproc" \
   "no package lists" "$new_xslt"
 APT_FAILS=1 check upgrade-fails "$tools libxml2 $new_xml libxml2-dev $new_xml $old_xslt_set" "" \
-  build 0 "update" "could not upgrade the libraries; going on with those installed" "$old_xslt"
-APT_FAILS=1 check install-fails "$newest" "" "build valgrind" 1 "update" \
+  static 0 "update" "could not upgrade the libraries; going on with those installed" "$old_xslt"
+APT_FAILS=1 check install-fails "$newest" "" "static valgrind" 1 "update" \
   "could not install: valgrind" "$new_xslt"
+# The build set alone builds on what is installed: `make demo` asks for no
+# root once its packages are there.
+check build-behind "$tools libxml2 $new_xml libxml2-dev $new_xml $old_xslt_set" "" build 0 "" "" \
+  "$old_xslt"
 [ $failed -eq 0 ] && echo "install-deps.sh: every case as expected"
