@@ -99,6 +99,27 @@ bool TakeLibxmlError(LibraryReport& report, bool bXPathOnly) {
   return true;
 }
 
+// When the format is one of libxslt's forms of a place, the file and line
+// it names go to place (its message left empty).
+bool ReadPlace(const char* pszFormat, va_list args, LibraryReport& place) {
+  for (const PlaceFormat& form : kPlaceFormats) {
+    if (std::strcmp(pszFormat, form.pszFormat) != 0) continue;
+    place = LibraryReport();
+    va_list copy;
+    va_copy(copy, args);
+    (void)va_arg(copy, const char*);  // the kind of report
+    const char* pszFile = form.bFile ? va_arg(copy, const char*) : nullptr;
+    if (form.bLine) place.nLine = va_arg(copy, int);
+    va_end(copy);
+    if (pszFile) place.file = pszFile;
+    return true;
+  }
+  return false;
+}
+
+// libxslt's warning about a stylesheet whose version is above 1.0.
+constexpr char kLaterVersion[] = "xsl:version: only 1.1 features are supported\n";
+
 bool IsTerminatingMessage(const xmlNode* pNode) {
   if (!IS_XSLT_ELEM(pNode) || !IS_XSLT_NAME(pNode, "message") || pNode->psvi) return false;
   const XmlPtr<xmlChar> pszTerminate(xmlGetNsProp(pNode, BAD_CAST "terminate", nullptr));
@@ -160,16 +181,7 @@ void TransformWatch::Record(TransformEnd end, LibraryReport report) {
 }
 
 void TransformWatch::Observe(const char* pszFormat, va_list args, const char* pszText) {
-  for (const PlaceFormat& place : kPlaceFormats) {
-    if (std::strcmp(pszFormat, place.pszFormat) != 0) continue;
-    m_place = LibraryReport();
-    va_list copy;
-    va_copy(copy, args);
-    (void)va_arg(copy, const char*);  // the kind of report
-    const char* pszFile = place.bFile ? va_arg(copy, const char*) : nullptr;
-    if (place.bLine) m_place.nLine = va_arg(copy, int);
-    va_end(copy);
-    if (pszFile) m_place.file = pszFile;
+  if (ReadPlace(pszFormat, args, m_place)) {
     // An XPath error that libxml2 reported just before is the reason for
     // the failed evaluation that libxslt reports here.
     LibraryReport xpath;
@@ -253,13 +265,38 @@ LibxsltReportCounter::~LibxsltReportCounter() {
   xsltSetGenericErrorFunc(m_pPreviousContext, m_pfnPrevious);
 }
 
+// Where libxslt's report of a compilation problem points, and what it says:
+// the same two calls as at run time.
+void LibxsltReportCounter::Observe(const char* pszFormat, va_list args, const char* pszText) {
+  if (m_bFirstTaken) return;
+  if (ReadPlace(pszFormat, args, m_place)) {
+    m_bPlaceGiven = true;
+    return;
+  }
+  if (!m_bPlaceGiven) return;
+  m_bPlaceGiven = false;
+  // Said of a stylesheet with a later version, and recovered from.
+  if (std::strcmp(pszText, kLaterVersion) == 0) return;
+  m_first = std::move(m_place);
+  m_first.message = FirstLine(pszText);
+  m_bFirstTaken = true;
+}
+
 void LibxsltReportCounter::Count(void* pCounter, const char* pszFormat, ...) {
   LibxsltReportCounter* pThis = static_cast<LibxsltReportCounter*>(pCounter);
   ++pThis->m_nReports;
   va_list args;
   va_start(args, pszFormat);
+  va_list observed;
+  va_copy(observed, args);
   const ReportText text(pszFormat, args);
   va_end(args);
+  try {
+    pThis->Observe(pszFormat, observed, text.Get());
+  } catch (const std::bad_alloc&) {
+    // The report still goes out; only the closing line knows less.
+  }
+  va_end(observed);
   // libxslt's default function prints to the context that is current when
   // it runs, so the previous one is put back while it does.
   xsltSetGenericErrorFunc(pThis->m_pPreviousContext, pThis->m_pfnPrevious);
