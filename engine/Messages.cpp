@@ -75,8 +75,19 @@ constexpr PlaceFormat kPlaceFormats[] = {
     {"%s\n", false, false},
 };
 
-// How libxslt's report of either recursion limit begins.
-constexpr char kRecursion[] = "A potential infinite template recursion was detected.";
+// How libxslt's reports of either recursion limit begin: the function that
+// met the limit, then the words. Only the start of a report is libxslt's
+// own for certain; further on it may quote what a stylesheet wrote.
+constexpr const char* kRecursionReports[] = {
+    "xsltApplyXSLTTemplate: A potential infinite template recursion was detected.\n",
+    "xsltApplySequenceConstructor: A potential infinite template recursion was detected.\n",
+};
+
+bool IsRecursionReport(const char* pszText) {
+  for (const char* pszStart : kRecursionReports)
+    if (std::strncmp(pszText, pszStart, std::strlen(pszStart)) == 0) return true;
+  return false;
+}
 
 std::string FirstLine(const char* pszText) {
   if (!pszText) return std::string();
@@ -161,6 +172,9 @@ TransformWatch::TransformWatch(xsltTransformContext* pContext) : m_pContext(pCon
 TransformWatch::~TransformWatch() { xsltSetTransformErrorFunc(m_pContext, nullptr, nullptr); }
 
 TransformEnd TransformWatch::End() const {
+  // libxslt stops the run right after its report of the limit.
+  if (m_end == TransformEnd::kRecursionLimit && m_pContext->state != XSLT_STATE_STOPPED)
+    return TransformEnd::kError;
   if (m_end != TransformEnd::kNormal) return m_end;
   // Stopped or failed without a report of libxslt's: after an XPath
   // evaluation that failed, in most places.
@@ -195,11 +209,12 @@ void TransformWatch::Observe(const char* pszFormat, va_list args, const char* ps
   xmlResetLastError();
   LibraryReport report = std::move(m_place);
   if (report.message.empty()) report.message = FirstLine(pszText);
-  // The text alone could come from anywhere; at a limit, it comes from it.
+  // Words alone could come from a stylesheet (an error that quotes a
+  // name it made); libxslt's report starts with them, at a limit.
   const bool bAtLimit = m_pContext->depth >= m_pContext->maxTemplateDepth ||
                         m_pContext->varsNr >= m_pContext->maxTemplateVars;
-  Record(bAtLimit && std::strstr(pszText, kRecursion) ? TransformEnd::kRecursionLimit
-                                                       : TransformEnd::kError,
+  Record(bAtLimit && IsRecursionReport(pszText) ? TransformEnd::kRecursionLimit
+                                                : TransformEnd::kError,
          std::move(report));
 }
 

@@ -46,7 +46,9 @@ ssize_t WriteReport(void*, const char* pBuffer, size_t nLength) {
 void NoteLibxmlError() {
   if (!s_pWatch || s_pWatch->m_bSeen) return;
   const xmlError* pError = xmlGetLastError();
-  if (Reportable(pError)) s_pWatch->Take(*pError);
+  if (Reportable(pError) &&
+      (s_pWatch->m_nOnlyDomain < 0 || pError->domain == s_pWatch->m_nOnlyDomain))
+    s_pWatch->Take(*pError);
 }
 
 void RouteLibraryReports() {
@@ -71,7 +73,7 @@ void UnrouteLibraryReports() {
 
 bool LibraryReportsEndLine() { return s_bLineEnded; }
 
-FirstLibxmlError::FirstLibxmlError() : m_pOuter(s_pWatch) {
+FirstLibxmlError::FirstLibxmlError(int nDomain) : m_pOuter(s_pWatch), m_nOnlyDomain(nDomain) {
   xmlResetLastError();
   s_pWatch = this;
 }

@@ -28,7 +28,9 @@ bool LibraryReportsEndLine();
 // was recorded but never printed is taken at the end.
 class FirstLibxmlError {
  public:
-  FirstLibxmlError();
+  // With nDomain, only errors from that part of libxml2 (an xmlErrorDomain)
+  // count.
+  explicit FirstLibxmlError(int nDomain = -1);
   ~FirstLibxmlError();
   FirstLibxmlError(const FirstLibxmlError&) = delete;
   FirstLibxmlError& operator=(const FirstLibxmlError&) = delete;
@@ -44,6 +46,7 @@ class FirstLibxmlError {
   void Take(const xmlError& error);
 
   FirstLibxmlError* m_pOuter;
+  int m_nOnlyDomain;
   bool m_bSeen = false;
   LibraryReport m_report;
   int m_nCode = 0;

@@ -21,8 +21,10 @@ xsltDocLoaderFunc s_pfnPrevious = nullptr;
 bool XIncludeWanted() { return !SwitchedOn("QUILLON_NO_XINCLUDE"); }
 
 bool ProcessXIncludes(xmlDoc* pDoc, int nOptions, LibraryReport& report) {
-  FirstLibxmlError first;
-  if (xmlXIncludeProcessFlags(pDoc, nOptions) >= 0) return true;
+  FirstLibxmlError first(XML_FROM_XINCLUDE);
+  // libxml2 reports a loop and goes on, leaving that xi:include in place;
+  // the result would lack the part as surely as with a missing one.
+  if (xmlXIncludeProcessFlags(pDoc, nOptions) >= 0 && !first.Seen()) return true;
   report = first.Report();
   if (report.message.empty()) report.message = "XInclude processing failed";
   return false;

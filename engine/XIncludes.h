@@ -21,8 +21,9 @@ bool XIncludeWanted();
 
 // Replaces the document's xi:include elements (running xi:fallback where a
 // target cannot be read). False when an include failed (a missing target
-// without a fallback, a loop, a bad href); report then holds libxml2's first
-// error, with the file and line of the xi:include.
+// without a fallback, a loop, a bad href), even where libxml2 went on after
+// reporting it; report then holds libxml2's first XInclude error, with the
+// file and line of the xi:include.
 bool ProcessXIncludes(xmlDoc* pDoc, int nOptions, LibraryReport& report);
 
 // For its life, every document that document() loads has its includes
