@@ -97,6 +97,16 @@ std::string PlaceOf(const quillon::LibraryReport& report) {
   return place;
 }
 
+// A report's text as the closing line quotes it: a long one (an expression
+// of thousands of characters) cut short, never inside a UTF-8 sequence.
+std::string Quoted(const std::string& message) {
+  constexpr size_t kMost = 300;
+  if (message.size() <= kMost) return message;
+  size_t nCut = kMost;
+  while (nCut > 0 && (static_cast<unsigned char>(message[nCut]) & 0xC0) == 0x80) --nCut;
+  return message.substr(0, nCut) + "...";
+}
+
 // Where a report points, said after the name of the file it is about:
 // ": line <n>" in that file, " at <file> line <n>" in another (an entity,
 // an included file), nothing when it names no place.
@@ -106,10 +116,17 @@ std::string LineIn(const quillon::LibraryReport& report, const std::string& path
   return PlaceOf(report);
 }
 
+// The same as " at line <n>" or " at <file> line <n>".
+std::string AtLineIn(const quillon::LibraryReport& report, const std::string& path) {
+  if (report.file.empty() || report.file == path)
+    return report.nLine > 0 ? " at line " + std::to_string(report.nLine) : std::string();
+  return PlaceOf(report);
+}
+
 // ": <the library's first error>" with where it is, or nothing.
 std::string FirstErrorOf(const quillon::LibraryReport& report, const std::string& path) {
   if (report.message.empty()) return std::string();
-  return LineIn(report, path) + ": " + report.message;
+  return LineIn(report, path) + ": " + Quoted(report.message);
 }
 
 // What to add when the cause is plain from the names and files given.
@@ -164,7 +181,7 @@ void ExplainFailure(const quillon::RunResult& result) {
                 HintForStylesheet(result).c_str());
       else
         fprintf(stderr, "quillon: stylesheet '%s' could not be compiled; the first error%s: %s%s\n",
-                pszPath, PlaceOf(report).c_str(), report.message.c_str(),
+                pszPath, PlaceOf(report).c_str(), Quoted(report.message).c_str(),
                 HintForStylesheet(result).c_str());
       break;
     case quillon::RunStatus::kInputNotRead:
@@ -178,13 +195,13 @@ void ExplainFailure(const quillon::RunResult& result) {
     case quillon::RunStatus::kStylesheetAtLimit:
     case quillon::RunStatus::kInputAtLimit:
       // Said as a limit: the document may well be sound.
-      fprintf(stderr, "quillon: %s '%s' was stopped by a limit, not by an error in it%s: %s\n",
+      fprintf(stderr, "quillon: %s '%s' was stopped%s by a limit, not by an error in it: %s\n",
               result.status == quillon::RunStatus::kInputAtLimit ? "input" : "stylesheet", pszPath,
-              LineIn(report, result.path).c_str(), result.limit.c_str());
+              AtLineIn(report, result.path).c_str(), result.limit.c_str());
       break;
     case quillon::RunStatus::kIncludeFailed:
       fprintf(stderr, "quillon: an XInclude of '%s' failed%s: %s\n", pszPath,
-              LineIn(report, result.path).c_str(), report.message.c_str());
+              AtLineIn(report, result.path).c_str(), Quoted(report.message).c_str());
       break;
     case quillon::RunStatus::kTransformFailed:
       if (report.message.empty())
@@ -193,12 +210,13 @@ void ExplainFailure(const quillon::RunResult& result) {
                 PlaceOf(report).c_str());
       else if (result.versionNote.empty())
         fprintf(stderr, "quillon: the transformation failed%s: %s\n", PlaceOf(report).c_str(),
-                report.message.c_str());
+                Quoted(report.message).c_str());
       else
         fprintf(stderr,
                 "quillon: the transformation failed%s: %s; the stylesheet is XSLT %s; quillon "
                 "runs XSLT 1.0: %s\n",
-                PlaceOf(report).c_str(), report.message.c_str(), result.laterVersion.c_str(),
+                PlaceOf(report).c_str(), Quoted(report.message).c_str(),
+                result.laterVersion.c_str(),
                 result.versionNote.c_str());
       break;
     case quillon::RunStatus::kTransformTerminated:

@@ -282,6 +282,8 @@ LibxsltReportCounter::~LibxsltReportCounter() {
 
 // Where libxslt's report of a compilation problem points, and what it says:
 // the same two calls as at run time.
+// Some reports name no place (a pattern's first complaint) and are followed
+// by one about the same error that does; the first that names a file wins.
 void LibxsltReportCounter::Observe(const char* pszFormat, va_list args, const char* pszText) {
   if (m_bFirstTaken) return;
   if (ReadPlace(pszFormat, args, m_place)) {
@@ -292,9 +294,11 @@ void LibxsltReportCounter::Observe(const char* pszFormat, va_list args, const ch
   m_bPlaceGiven = false;
   // Said of a stylesheet with a later version, and recovered from.
   if (std::strcmp(pszText, kLaterVersion) == 0) return;
+  const bool bPlaced = !m_place.file.empty();
+  if (!bPlaced && !m_first.message.empty()) return;
   m_first = std::move(m_place);
   m_first.message = FirstLine(pszText);
-  m_bFirstTaken = true;
+  m_bFirstTaken = bPlaced;
 }
 
 void LibxsltReportCounter::Count(void* pCounter, const char* pszFormat, ...) {

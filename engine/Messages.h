@@ -92,9 +92,9 @@ class LibxsltReportCounter {
   LibxsltReportCounter& operator=(const LibxsltReportCounter&) = delete;
 
   int Count() const { return m_nReports; }
-  // The first report with a place that is not one of the warnings libxslt
-  // gives for a stylesheet of a later XSLT version: the place, and the
-  // first line of its text. Empty when there was none.
+  // The first report that names a file (or else the first report) that is
+  // not the warning libxslt gives for a stylesheet of a later XSLT version:
+  // the place, and the first line of its text. Empty when there was none.
   const LibraryReport& FirstError() const { return m_first; }
 
  private:

@@ -274,6 +274,10 @@ using Args = std::vector<std::string>;
 
 const std::string kOptionsAre =
     "options are -xsl, -xml and -html, each followed by its value\n";
+const std::string kParametersAre =
+    "quillon: stylesheet parameters are set in a customization layer, a small stylesheet that "
+    "imports yours and sets them with xsl:param; see \"Passing parameters\" in the README and "
+    "the manual page (man quillon)\n";
 
 TEST_F(QuillonTest, CommandLinesThatRunNothing) {
   struct Case {
@@ -311,6 +315,14 @@ TEST_F(QuillonTest, CommandLinesThatRunNothing) {
        "quillon: unknown option '-xmlx'; " + kOptionsAre},
       {{"-xsl", "a.xsl", "-xml", "a.xml", "html", "a.html"}, kUsage, 2,
        "quillon: unknown option 'html'; " + kOptionsAre},
+      // xsltproc's ways of passing a parameter: told where quillon's is
+      {{"--param", "n", "1", "-xsl", "a.xsl", "-xml", "a.xml", "-html", "a.html"}, kUsage, 2,
+       "quillon: unknown option '--param'; " + kOptionsAre + kParametersAre},
+      {{"-xsl", "a.xsl", "--stringparam", "n", "v", "-xml", "a.xml", "-html", "a.html"}, kUsage,
+       2, "quillon: unknown option '--stringparam'; " + kOptionsAre + kParametersAre},
+      {{"-xsl", "a.xsl", "-xml", "a.xml", "-param", "n"}, kUsage, 2,
+       "quillon: unknown option '-param'; " + kOptionsAre + kParametersAre},
+      {{"-p", "n", "1"}, kUsage, 2, "quillon: unknown option '-p'; " + kOptionsAre + kParametersAre},
       // a repeated option leaves another one missing; both are named
       {{"-xsl", "a.xsl", "-XSL", "b.xsl", "-html", "a.html"}, kInvalidOptions, 2,
        "quillon: option -xsl is given twice\nquillon: option -xml is missing\n"},
