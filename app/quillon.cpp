@@ -147,7 +147,8 @@ std::string HintForStylesheet(const quillon::RunResult& result) {
 }
 
 std::string HintForInput(const quillon::RunResult& result) {
-  if (quillon::KindOf(result.path.c_str()) != quillon::DocumentKind::kHtmlPage) return std::string();
+  if (quillon::KindOf(result.path.c_str()) != quillon::DocumentKind::kHtmlPage)
+    return std::string();
   return "; it looks like an HTML page, and quillon reads XML (an XHTML page is XML, a page "
          "of HTML is not)";
 }

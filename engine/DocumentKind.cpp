@@ -54,8 +54,8 @@ DocumentKind KindOf(const char* pszPath) {
   if (BeginsLikeHtml(pszPath)) return DocumentKind::kHtmlPage;
   // The reader opens the file through the same local-only handlers as
   // every other read, and reports nothing of what it finds wrong.
-  std::unique_ptr<xmlTextReader, ReaderFree> pReader(
-      xmlReaderForFile(pszPath, nullptr, XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
+  constexpr int kQuiet = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
+  std::unique_ptr<xmlTextReader, ReaderFree> pReader(xmlReaderForFile(pszPath, nullptr, kQuiet));
   if (!pReader) return DocumentKind::kUnknown;
   while (xmlTextReaderRead(pReader.get()) == 1) {
     if (xmlTextReaderNodeType(pReader.get()) != XML_READER_TYPE_ELEMENT) continue;

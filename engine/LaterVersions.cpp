@@ -82,8 +82,9 @@ std::string LaterVersionOf(const xsltStylesheet* pStyle) {
   xmlNode* pRoot = pStyle && pStyle->doc ? xmlDocGetRootElement(pStyle->doc) : nullptr;
   if (!pRoot) return std::string();
   // A literal result element as the stylesheet says it with xsl:version.
-  XmlPtr<xmlChar> pVersion(IS_XSLT_ELEM(pRoot) ? xmlGetNoNsProp(pRoot, BAD_CAST "version")
-                                               : xmlGetNsProp(pRoot, BAD_CAST "version", XSLT_NAMESPACE));
+  XmlPtr<xmlChar> pVersion(IS_XSLT_ELEM(pRoot)
+                               ? xmlGetNoNsProp(pRoot, BAD_CAST "version")
+                               : xmlGetNsProp(pRoot, BAD_CAST "version", XSLT_NAMESPACE));
   const std::string version = Text(pVersion.get());
   return !version.empty() && std::strtod(version.c_str(), nullptr) >= 2.0 ? version
                                                                           : std::string();

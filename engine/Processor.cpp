@@ -226,8 +226,9 @@ RunResult Processor::Run(const char* pszStylesheet, const char* pszInput, const 
     if (!m_pInput && (readError || bWellFormed))
       return Ended(RunStatus::kInputNotRead, pszInput, readError);
     if (!m_pInput)
-      return Ended(RefusalOf(first, RunStatus::kInputNotWellFormed, RunStatus::kInputAtLimit, limit),
-                   pszInput, {}, first.Report());
+      return Ended(
+          RefusalOf(first, RunStatus::kInputNotWellFormed, RunStatus::kInputAtLimit, limit),
+          pszInput, {}, first.Report());
   }
   // As xsltproc --xinclude does, before the transformation sees the tree.
   const bool bXInclude = XIncludeWanted();

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 namespace quillon {
 
@@ -73,6 +74,8 @@ void UnrouteLibraryReports() {
 
 bool LibraryReportsEndLine() { return s_bLineEnded; }
 
+std::FILE* LibraryReportStream() { return s_pStream; }
+
 FirstLibxmlError::FirstLibxmlError(int nDomain) : m_pOuter(s_pWatch), m_nOnlyDomain(nDomain) {
   xmlResetLastError();
   s_pWatch = this;
@@ -85,6 +88,21 @@ bool FirstLibxmlError::Seen() {
   return m_bSeen;
 }
 
+const LibraryReport& FirstLibxmlError::Report() {
+  Seen();
+  return m_report;
+}
+
+int FirstLibxmlError::Code() {
+  Seen();
+  return m_nCode;
+}
+
+int FirstLibxmlError::Domain() {
+  Seen();
+  return m_nDomain;
+}
+
 void FirstLibxmlError::Take(const xmlError& error) {
   m_bSeen = true;
   m_nCode = error.code;
@@ -92,7 +110,7 @@ void FirstLibxmlError::Take(const xmlError& error) {
   try {
     if (error.message) m_report.message.assign(error.message, std::strcspn(error.message, "\n"));
     if (error.file) m_report.file = error.file;
-  } catch (...) {
+  } catch (const std::bad_alloc&) {
     // Only the closing line knows less.
   }
   m_report.nLine = error.line;

@@ -8,6 +8,8 @@
 
 #include <libxml/xmlerror.h>
 
+#include <cstdio>
+
 namespace quillon {
 
 // Sends libxml2's and libxslt's reports to standard error through the
@@ -22,6 +24,10 @@ void UnrouteLibraryReports();
 // that a line written after it would be glued to it.
 bool LibraryReportsEndLine();
 
+// The stream itself, for a report function of another's that stands in for
+// the libraries' own for a while; null when it could not be made.
+std::FILE* LibraryReportStream();
+
 // libxml2's first error (not a warning) from the construction on: parser
 // errors, XInclude's and XPath's. libxml2 records an error before it
 // prints it, so the first print that finds a new error names it; one that
@@ -35,11 +41,12 @@ class FirstLibxmlError {
   FirstLibxmlError(const FirstLibxmlError&) = delete;
   FirstLibxmlError& operator=(const FirstLibxmlError&) = delete;
 
-  // Whether an error was reported, and which.
+  // Whether an error was reported, and which; each looks at libxml2's last
+  // error first, for one that was not printed.
   bool Seen();
-  const LibraryReport& Report() { return Seen(), m_report; }
-  int Code() { return Seen(), m_nCode; }
-  int Domain() { return Seen(), m_nDomain; }
+  const LibraryReport& Report();
+  int Code();
+  int Domain();
 
  private:
   friend void NoteLibxmlError();

@@ -322,7 +322,8 @@ TEST_F(QuillonTest, CommandLinesThatRunNothing) {
        2, "quillon: unknown option '--stringparam'; " + kOptionsAre + kParametersAre},
       {{"-xsl", "a.xsl", "-xml", "a.xml", "-param", "n"}, kUsage, 2,
        "quillon: unknown option '-param'; " + kOptionsAre + kParametersAre},
-      {{"-p", "n", "1"}, kUsage, 2, "quillon: unknown option '-p'; " + kOptionsAre + kParametersAre},
+      {{"-p", "n", "1"}, kUsage, 2,
+       "quillon: unknown option '-p'; " + kOptionsAre + kParametersAre},
       // a repeated option leaves another one missing; both are named
       {{"-xsl", "a.xsl", "-XSL", "b.xsl", "-html", "a.html"}, kInvalidOptions, 2,
        "quillon: option -xsl is given twice\nquillon: option -xml is missing\n"},
@@ -1491,6 +1492,20 @@ TEST_F(QuillonTest, ProgressLineIsErasedBeforeEachReport) {
   const TerminalRun run = RunOnTerminal(m_work, m_folder);
   EXPECT_TRUE(run.bExitedZero);
   EXPECT_NE(run.err.find(kEraseLine + "reached the list"), std::string::npos) << run.err;
+}
+
+// On a terminal, where the progress line's function prints the reports, the
+// closing line still starts a line of its own after a report that libxslt
+// cut short without its line feed (a name of more than 64,000 characters).
+TEST_F(QuillonTest, OnATerminalTheClosingLineStartsALineAfterAnUnfinishedReport) {
+  Put("s.xsl", Xsl("<xsl:template match=\"/\"><xsl:element name=\"{'1" +
+                   std::string(70000, 'n') + "'}\"/></xsl:template>"));
+  const TerminalRun run = RunOnTerminal(m_work, m_folder);
+  EXPECT_FALSE(run.bExitedZero);
+  EXPECT_NE(run.err.find("\nquillon: the transformation failed at s.xsl line 1: xsl:element: "),
+            std::string::npos)
+      << run.err.substr(run.err.size() > 400 ? run.err.size() - 400 : 0);
+  EXPECT_EQ(run.err.find("nquillon: "), std::string::npos);
 }
 
 // --- no network --------------------------------------------------------------
