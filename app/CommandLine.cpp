@@ -62,6 +62,12 @@ void ExplainCommandLine(const CommandLine& commandLine, std::FILE* pStream) {
     switch (problem.kind) {
       case CommandLine::Problem::kUnknownWord:
         std::fprintf(pStream, "quillon: unknown option '%s'; %s\n", problem.pszWord, kOptionsAre);
+        // Those coming from xsltproc look for its way of passing parameters.
+        if (IsOneOf(problem.pszWord, {"--param", "--stringparam", "-param", "-stringparam", "-p"}))
+          std::fprintf(pStream,
+                       "quillon: stylesheet parameters are set in a customization layer, a small "
+                       "stylesheet that imports yours and sets them with xsl:param; see \"Passing "
+                       "parameters\" in the README and the manual page (man quillon)\n");
         return;
       case CommandLine::Problem::kNoValue:
         std::fprintf(pStream, "quillon: option %s is not followed by its value\n", problem.pszWord);

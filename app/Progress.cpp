@@ -1,6 +1,7 @@
 #include "Progress.h"
 
 #include "engine/Environment.h"
+#include "engine/ReportStream.h"
 #include "engine/speedups/SpeedUps.h"
 #include "engine/output/StagedFile.h"
 
@@ -147,6 +148,10 @@ Progress::Progress(std::FILE* pStream, bool bLine, bool bTiming)
   // No timer, no line: the run itself does not need one.
   if (!bLine || m_nFd < 0 || !StartTicking()) return;
   // Set for the thread that runs the libraries, which is this one.
+  m_pfnPreviousXml = xmlGenericError;
+  m_pPreviousXmlContext = xmlGenericErrorContext;
+  m_pfnPreviousXslt = xsltGenericError;
+  m_pPreviousXsltContext = xsltGenericErrorContext;
   xmlSetGenericErrorFunc(this, &Progress::Report);
   xsltSetGenericErrorFunc(this, &Progress::Report);
   m_bReportsRouted = true;
@@ -225,9 +230,10 @@ void Progress::Finish() {
     Erase();
   }
   if (m_bReportsRouted) {
-    // Back to the libraries' own functions, which print on standard error.
-    xmlSetGenericErrorFunc(nullptr, nullptr);
-    xsltSetGenericErrorFunc(nullptr, nullptr);
+    // Back to the functions before ours: the libraries' own, printing to
+    // the stream that the engine gives them.
+    xmlSetGenericErrorFunc(m_pPreviousXmlContext, m_pfnPreviousXml);
+    xsltSetGenericErrorFunc(m_pPreviousXsltContext, m_pfnPreviousXslt);
     quillon::RunOnFatalSignals(nullptr);
     m_bReportsRouted = false;
   }
@@ -258,13 +264,16 @@ void Progress::ReportOnCleanLine(const char* pszFormat, va_list args) {
   const Writing writing(*this);
   Erase();
   if (nLength <= 0) return;
+  // Through the engine's stream, which keeps track of how the reports end.
+  std::FILE* pReports = quillon::LibraryReportStream();
+  if (!pReports) pReports = m_pStream;
   if (pszText) {
-    std::fwrite(pszText, 1, static_cast<size_t>(nLength), m_pStream);
+    std::fwrite(pszText, 1, static_cast<size_t>(nLength), pReports);
     m_bReportOpen = pszText[nLength - 1] != '\n';
   } else {
-    std::vfprintf(m_pStream, pszFormat, args);
+    std::vfprintf(pReports, pszFormat, args);
   }
-  std::fflush(m_pStream);
+  std::fflush(pReports);
   if (pszText != szFixed) std::free(pszText);
 }
 

@@ -6,6 +6,7 @@
 
 #include "engine/RunObserver.h"
 
+#include <libxml/xmlerror.h>
 #include <signal.h>
 #include <time.h>
 
@@ -76,6 +77,11 @@ class Progress : public quillon::RunObserver {
   Clock::time_point m_phaseStart = m_start;
   bool m_bTicking = false;
   bool m_bReportsRouted = false;
+  // The libraries' report functions before ours, put back by Finish.
+  xmlGenericErrorFunc m_pfnPreviousXml = nullptr;
+  void* m_pPreviousXmlContext = nullptr;
+  xmlGenericErrorFunc m_pfnPreviousXslt = nullptr;
+  void* m_pPreviousXsltContext = nullptr;
   timer_t m_timer{};
   struct sigaction m_previousAction {};
 

@@ -9,8 +9,10 @@
 #include "CommandLine.h"
 #include "LargeStack.h"
 #include "Progress.h"
+#include "engine/DocumentKind.h"
 #include "engine/Environment.h"
 #include "engine/Processor.h"
+#include "engine/ReportStream.h"
 #include "engine/Situation.h"
 #include "engine/output/TargetFile.h"
 #include "OrvString.h"
@@ -116,41 +118,128 @@ std::string PlaceOf(const quillon::LibraryReport& report) {
   return place;
 }
 
+// A report's text as the closing line quotes it: a long one (an expression
+// of thousands of characters) cut short, never inside a UTF-8 sequence.
+std::string Quoted(const std::string& message) {
+  constexpr size_t kMost = 300;
+  if (message.size() <= kMost) return message;
+  size_t nCut = kMost;
+  while (nCut > 0 && (static_cast<unsigned char>(message[nCut]) & 0xC0) == 0x80) --nCut;
+  return message.substr(0, nCut) + "...";
+}
+
+// Where a report points, said after the name of the file it is about:
+// ": line <n>" in that file, " at <file> line <n>" in another (an entity,
+// an included file), nothing when it names no place.
+std::string LineIn(const quillon::LibraryReport& report, const std::string& path) {
+  if (report.file.empty() || report.file == path)
+    return report.nLine > 0 ? ": line " + std::to_string(report.nLine) : std::string();
+  return PlaceOf(report);
+}
+
+// The same as " at line <n>" or " at <file> line <n>".
+std::string AtLineIn(const quillon::LibraryReport& report, const std::string& path) {
+  if (report.file.empty() || report.file == path)
+    return report.nLine > 0 ? " at line " + std::to_string(report.nLine) : std::string();
+  return PlaceOf(report);
+}
+
+// ": <the library's first error>" with where it is, or nothing.
+std::string FirstErrorOf(const quillon::LibraryReport& report, const std::string& path) {
+  if (report.message.empty()) return std::string();
+  return LineIn(report, path) + ": " + Quoted(report.message);
+}
+
+// What to add when the cause is plain from the names and files given.
+std::string HintForStandardInput(const quillon::RunResult& result, const char* pszOption) {
+  if (result.path != "-" || result.error != std::errc::no_such_file_or_directory)
+    return std::string();
+  return std::string(" (quillon reads no file called '-'; for standard input give ") + pszOption +
+         " /dev/stdin)";
+}
+
+std::string HintForStylesheet(const quillon::RunResult& result) {
+  const char* pszInput = *g_szXMLFile;
+  if (quillon::KindOf(pszInput) != quillon::DocumentKind::kStylesheet ||
+      quillon::KindOf(result.path.c_str()) == quillon::DocumentKind::kStylesheet)
+    return std::string();
+  return "; the input '" + std::string(pszInput) +
+         "' is a stylesheet: were -xsl and -xml swapped?";
+}
+
+std::string HintForInput(const quillon::RunResult& result) {
+  if (quillon::KindOf(result.path.c_str()) != quillon::DocumentKind::kHtmlPage)
+    return std::string();
+  return "; it looks like an HTML page, and quillon reads XML (an XHTML page is XML, a page "
+         "of HTML is not)";
+}
+
 // The last line on standard error of every failed run: what happened, in
 // one line, after the libraries' own reports. quillon's own failures (a
 // file it opens or writes, memory) carry the system's reason; the others
-// say what the libraries reported, without guessing at more.
+// say what the libraries reported first, without guessing at more, and a
+// hint where the cause is plain.
 void ExplainFailure(const quillon::RunResult& result) {
   const char* pszPath = result.path.c_str();
   const std::string reason = result.error ? ": " + result.error.message() : std::string();
   const quillon::LibraryReport& report = result.report;
+  // The libraries' last report may not have finished its line.
+  if (!quillon::LibraryReportsEndLine()) fputc('\n', stderr);
   switch (result.status) {
     case quillon::RunStatus::kOutOfMemory:
       fprintf(stderr, "quillon: out of memory; the output was not written\n");
       break;
     case quillon::RunStatus::kStylesheetNotRead:
-      fprintf(stderr, "quillon: cannot read stylesheet '%s'%s\n", pszPath, reason.c_str());
+      fprintf(stderr, "quillon: cannot read stylesheet '%s'%s%s\n", pszPath, reason.c_str(),
+              HintForStandardInput(result, "-xsl").c_str());
       break;
     case quillon::RunStatus::kStylesheetNotWellFormed:
-      fprintf(stderr, "quillon: stylesheet '%s' is not well-formed XML\n", pszPath);
+      fprintf(stderr, "quillon: stylesheet '%s' is not well-formed XML%s%s\n", pszPath,
+              FirstErrorOf(report, result.path).c_str(), HintForStylesheet(result).c_str());
       break;
     case quillon::RunStatus::kStylesheetNotCompiled:
-      fprintf(stderr, "quillon: stylesheet '%s' could not be compiled\n", pszPath);
+      if (report.message.empty())
+        fprintf(stderr, "quillon: stylesheet '%s' could not be compiled%s\n", pszPath,
+                HintForStylesheet(result).c_str());
+      else
+        fprintf(stderr, "quillon: stylesheet '%s' could not be compiled; the first error%s: %s%s\n",
+                pszPath, PlaceOf(report).c_str(), Quoted(report.message).c_str(),
+                HintForStylesheet(result).c_str());
       break;
     case quillon::RunStatus::kInputNotRead:
-      fprintf(stderr, "quillon: cannot read input '%s'%s\n", pszPath, reason.c_str());
+      fprintf(stderr, "quillon: cannot read input '%s'%s%s\n", pszPath, reason.c_str(),
+              HintForStandardInput(result, "-xml").c_str());
       break;
     case quillon::RunStatus::kInputNotWellFormed:
-      fprintf(stderr, "quillon: input '%s' is not well-formed XML\n", pszPath);
+      fprintf(stderr, "quillon: input '%s' is not well-formed XML%s%s\n", pszPath,
+              FirstErrorOf(report, result.path).c_str(), HintForInput(result).c_str());
+      break;
+    case quillon::RunStatus::kStylesheetAtLimit:
+    case quillon::RunStatus::kInputAtLimit:
+      // Said as a limit: the document may well be sound.
+      fprintf(stderr, "quillon: %s '%s' was stopped%s by a limit, not by an error in it: %s\n",
+              result.status == quillon::RunStatus::kInputAtLimit ? "input" : "stylesheet", pszPath,
+              AtLineIn(report, result.path).c_str(), result.limit.c_str());
+      break;
+    case quillon::RunStatus::kIncludeFailed:
+      fprintf(stderr, "quillon: an XInclude of '%s' failed%s: %s\n", pszPath,
+              AtLineIn(report, result.path).c_str(), Quoted(report.message).c_str());
       break;
     case quillon::RunStatus::kTransformFailed:
       if (report.message.empty())
         fprintf(stderr,
                 "quillon: the transformation failed%s, and the XSLT library gave no reason\n",
                 PlaceOf(report).c_str());
-      else
+      else if (result.versionNote.empty())
         fprintf(stderr, "quillon: the transformation failed%s: %s\n", PlaceOf(report).c_str(),
-                report.message.c_str());
+                Quoted(report.message).c_str());
+      else
+        fprintf(stderr,
+                "quillon: the transformation failed%s: %s; the stylesheet is XSLT %s; quillon "
+                "runs XSLT 1.0: %s\n",
+                PlaceOf(report).c_str(), Quoted(report.message).c_str(),
+                result.laterVersion.c_str(),
+                result.versionNote.c_str());
       break;
     case quillon::RunStatus::kTransformTerminated:
       // The stylesheet's own message, printed above, may not say so.
@@ -182,8 +271,10 @@ void ExplainFailure(const quillon::RunResult& result) {
 
 // libxslt reports a stylesheet problem it recovers from exactly like one it
 // does not; after a page was made all the same, the reports need a word.
-void ExplainRecoveredProblems(int nProblems) {
+void ExplainRecoveredProblems(const quillon::RunResult& result) {
+  const int nProblems = result.nStylesheetWarnings;
   if (nProblems <= 0) return;
+  if (!quillon::LibraryReportsEndLine()) fputc('\n', stderr);
   if (nProblems == 1)
     fprintf(stderr,
             "quillon: the stylesheet had 1 problem that was reported above and recovered from; "
@@ -193,6 +284,11 @@ void ExplainRecoveredProblems(int nProblems) {
             "quillon: the stylesheet had %d problems that were reported above and recovered "
             "from; the output was written\n",
             nProblems);
+  // What forwards-compatible processing left out of a later version's
+  // stylesheet, which the reports above do not make plain.
+  if (!result.versionNote.empty())
+    fprintf(stderr, "quillon: the stylesheet is XSLT %s; quillon runs XSLT 1.0: %s\n",
+            result.laterVersion.c_str(), result.versionNote.c_str());
 }
 
 // The release program ends right after the closing line, and freeing a large
@@ -241,7 +337,7 @@ ExitStatus TransformOnThisThread() {
     printf("\nHTML %s generation failed\n\n", pszOutput);
   fflush(stdout);
   if (bGenerated)
-    ExplainRecoveredProblems(result.nStylesheetWarnings);
+    ExplainRecoveredProblems(result);
   else
     ExplainFailure(result);
   if (FreeAtExit()) {

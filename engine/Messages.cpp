@@ -76,8 +76,19 @@ constexpr PlaceFormat kPlaceFormats[] = {
     {"%s\n", false, false},
 };
 
-// How libxslt's report of either recursion limit begins.
-constexpr char kRecursion[] = "A potential infinite template recursion was detected.";
+// How libxslt's reports of either recursion limit begin: the function that
+// met the limit, then the words. Only the start of a report is libxslt's
+// own for certain; further on it may quote what a stylesheet wrote.
+constexpr const char* kRecursionReports[] = {
+    "xsltApplyXSLTTemplate: A potential infinite template recursion was detected.\n",
+    "xsltApplySequenceConstructor: A potential infinite template recursion was detected.\n",
+};
+
+bool IsRecursionReport(const char* pszText) {
+  for (const char* pszStart : kRecursionReports)
+    if (std::strncmp(pszText, pszStart, std::strlen(pszStart)) == 0) return true;
+  return false;
+}
 
 std::string FirstLine(const char* pszText) {
   if (!pszText) return std::string();
@@ -99,6 +110,27 @@ bool TakeLibxmlError(LibraryReport& report, bool bXPathOnly) {
   report.nLine = pError->line;
   return true;
 }
+
+// When the format is one of libxslt's forms of a place, the file and line
+// it names go to place (its message left empty).
+bool ReadPlace(const char* pszFormat, va_list args, LibraryReport& place) {
+  for (const PlaceFormat& form : kPlaceFormats) {
+    if (std::strcmp(pszFormat, form.pszFormat) != 0) continue;
+    place = LibraryReport();
+    va_list copy;
+    va_copy(copy, args);
+    (void)va_arg(copy, const char*);  // the kind of report
+    const char* pszFile = form.bFile ? va_arg(copy, const char*) : nullptr;
+    if (form.bLine) place.nLine = va_arg(copy, int);
+    va_end(copy);
+    if (pszFile) place.file = pszFile;
+    return true;
+  }
+  return false;
+}
+
+// libxslt's warning about a stylesheet whose version is above 1.0.
+constexpr char kLaterVersion[] = "xsl:version: only 1.1 features are supported\n";
 
 bool IsTerminatingMessage(const xmlNode* pNode) {
   if (!IS_XSLT_ELEM(pNode) || !IS_XSLT_NAME(pNode, "message") || pNode->psvi) return false;
@@ -141,6 +173,9 @@ TransformWatch::TransformWatch(xsltTransformContext* pContext) : m_pContext(pCon
 TransformWatch::~TransformWatch() { xsltSetTransformErrorFunc(m_pContext, nullptr, nullptr); }
 
 TransformEnd TransformWatch::End() const {
+  // libxslt stops the run right after its report of the limit.
+  if (m_end == TransformEnd::kRecursionLimit && m_pContext->state != XSLT_STATE_STOPPED)
+    return TransformEnd::kError;
   if (m_end != TransformEnd::kNormal) return m_end;
   // Stopped or failed without a report of libxslt's: after an XPath
   // evaluation that failed, in most places.
@@ -161,16 +196,7 @@ void TransformWatch::Record(TransformEnd end, LibraryReport report) {
 }
 
 void TransformWatch::Observe(const char* pszFormat, va_list args, const char* pszText) {
-  for (const PlaceFormat& place : kPlaceFormats) {
-    if (std::strcmp(pszFormat, place.pszFormat) != 0) continue;
-    m_place = LibraryReport();
-    va_list copy;
-    va_copy(copy, args);
-    (void)va_arg(copy, const char*);  // the kind of report
-    const char* pszFile = place.bFile ? va_arg(copy, const char*) : nullptr;
-    if (place.bLine) m_place.nLine = va_arg(copy, int);
-    va_end(copy);
-    if (pszFile) m_place.file = pszFile;
+  if (ReadPlace(pszFormat, args, m_place)) {
     // An XPath error that libxml2 reported just before is the reason for
     // the failed evaluation that libxslt reports here.
     LibraryReport xpath;
@@ -184,11 +210,12 @@ void TransformWatch::Observe(const char* pszFormat, va_list args, const char* ps
   xmlResetLastError();
   LibraryReport report = std::move(m_place);
   if (report.message.empty()) report.message = FirstLine(pszText);
-  // The text alone could come from anywhere; at a limit, it comes from it.
+  // Words alone could come from a stylesheet (an error that quotes a
+  // name it made); libxslt's report starts with them, at a limit.
   const bool bAtLimit = m_pContext->depth >= m_pContext->maxTemplateDepth ||
                         m_pContext->varsNr >= m_pContext->maxTemplateVars;
-  Record(bAtLimit && std::strstr(pszText, kRecursion) ? TransformEnd::kRecursionLimit
-                                                       : TransformEnd::kError,
+  Record(bAtLimit && IsRecursionReport(pszText) ? TransformEnd::kRecursionLimit
+                                                : TransformEnd::kError,
          std::move(report));
 }
 
@@ -254,13 +281,42 @@ LibxsltReportCounter::~LibxsltReportCounter() {
   xsltSetGenericErrorFunc(m_pPreviousContext, m_pfnPrevious);
 }
 
+// Where libxslt's report of a compilation problem points, and what it says:
+// the same two calls as at run time.
+// Some reports name no place (a pattern's first complaint) and are followed
+// by one about the same error that does; the first that names a file wins.
+void LibxsltReportCounter::Observe(const char* pszFormat, va_list args, const char* pszText) {
+  if (m_bFirstTaken) return;
+  if (ReadPlace(pszFormat, args, m_place)) {
+    m_bPlaceGiven = true;
+    return;
+  }
+  if (!m_bPlaceGiven) return;
+  m_bPlaceGiven = false;
+  // Said of a stylesheet with a later version, and recovered from.
+  if (std::strcmp(pszText, kLaterVersion) == 0) return;
+  const bool bPlaced = !m_place.file.empty();
+  if (!bPlaced && !m_first.message.empty()) return;
+  m_first = std::move(m_place);
+  m_first.message = FirstLine(pszText);
+  m_bFirstTaken = bPlaced;
+}
+
 void LibxsltReportCounter::Count(void* pCounter, const char* pszFormat, ...) {
   LibxsltReportCounter* pThis = static_cast<LibxsltReportCounter*>(pCounter);
   ++pThis->m_nReports;
   va_list args;
   va_start(args, pszFormat);
+  va_list observed;
+  va_copy(observed, args);
   const ReportText text(pszFormat, args);
   va_end(args);
+  try {
+    pThis->Observe(pszFormat, observed, text.Get());
+  } catch (const std::bad_alloc&) {
+    // The report still goes out; only the closing line knows less.
+  }
+  va_end(observed);
   // libxslt's default function prints to the context that is current when
   // it runs, so the previous one is put back while it does.
   xsltSetGenericErrorFunc(pThis->m_pPreviousContext, pThis->m_pfnPrevious);

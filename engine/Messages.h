@@ -92,13 +92,22 @@ class LibxsltReportCounter {
   LibxsltReportCounter& operator=(const LibxsltReportCounter&) = delete;
 
   int Count() const { return m_nReports; }
+  // The first report that names a file (or else the first report) that is
+  // not the warning libxslt gives for a stylesheet of a later XSLT version:
+  // the place, and the first line of its text. Empty when there was none.
+  const LibraryReport& FirstError() const { return m_first; }
 
  private:
   static void Count(void* pCounter, const char* pszFormat, ...);
+  void Observe(const char* pszFormat, va_list args, const char* pszText);
 
   xmlGenericErrorFunc m_pfnPrevious;
   void* m_pPreviousContext;
   int m_nReports = 0;
+  bool m_bPlaceGiven = false;
+  bool m_bFirstTaken = false;
+  LibraryReport m_place;
+  LibraryReport m_first;
 };
 
 // An external entity loader that refuses http:// and ftp:// as libxml2's

@@ -3,8 +3,12 @@
 #include "engine/DepthLimits.h"
 #include "engine/DocumentFile.h"
 #include "engine/EngineError.h"
+#include "engine/LaterVersions.h"
 #include "engine/LibraryMemory.h"
 #include "engine/Messages.h"
+#include "engine/ParseLimits.h"
+#include "engine/ReportStream.h"
+#include "engine/XIncludes.h"
 #include "engine/output/OutputFile.h"
 #include "engine/output/SideDocuments.h"
 #include "engine/output/TargetFile.h"
@@ -21,6 +25,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -61,9 +66,18 @@ XmlPtr<xmlDoc> ReadInto(xmlDict* pDict, const char* pszPath, RunObserver& observ
     xmlDictReference(pDict);
   }
   PrepareInputParser(pParser.get());
+  LiftTextNodeLimit(pParser.get());
   XmlPtr<xmlDoc> pDoc = ReadDocumentFile(pParser.get(), pszPath, kParseOptions, &observer, error);
   bWellFormed = pParser->wellFormed != 0;
   return pDoc;
+}
+
+// A document that the parser refused: stopped at one of its limits, or not
+// well-formed, with the first error either way.
+RunStatus RefusalOf(FirstLibxmlError& first, RunStatus notWellFormed, RunStatus atLimit,
+                    std::string& limit) {
+  limit = LimitReached(first.Domain(), first.Code(), first.Report().message);
+  return limit.empty() ? notWellFormed : atLimit;
 }
 
 // Problems that libxslt recovered from, in the stylesheet and in every
@@ -143,17 +157,36 @@ RunResult Processor::Run(const char* pszStylesheet, const char* pszInput, const 
   // node or a text without an error being reported, so it fails the run.
   const unsigned long nFailedBefore = FailedLibraryAllocations();
   int nCompileReports = 0;
+  std::string limit;
+  std::string laterVersion;
   const auto OutOfMemory = [nFailedBefore] { return FailedLibraryAllocations() != nFailedBefore; };
   const auto Ended = [&](RunStatus status, const char* pszPath = "", std::error_code error = {},
                          LibraryReport report = {}) {
     observer.OnPhase(RunPhase::kDone);
-    if (status != RunStatus::kWritten && OutOfMemory())
-      return RunResult{RunStatus::kOutOfMemory, "", std::make_error_code(std::errc::not_enough_memory),
-                       {}, 0};
+    RunResult result;
+    if (status != RunStatus::kWritten && OutOfMemory()) {
+      result.status = RunStatus::kOutOfMemory;
+      result.error = std::make_error_code(std::errc::not_enough_memory);
+      return result;
+    }
     // A report that libxslt did not count is at least one problem.
     const int nCounted = m_pStyle ? WarningsOf(m_pStyle.get()) : 0;
-    return RunResult{status, pszPath, error, std::move(report),
-                     nCounted == 0 && nCompileReports > 0 ? 1 : nCounted};
+    result.status = status;
+    result.path = pszPath;
+    result.error = error;
+    result.report = std::move(report);
+    result.nStylesheetWarnings = nCounted == 0 && nCompileReports > 0 ? 1 : nCounted;
+    result.limit = limit;
+    // Forwards-compatible processing shows as recovered problems or as a
+    // failed call; either way the user should hear why.
+    if (!laterVersion.empty() && m_pStyle) {
+      result.laterVersion = laterVersion;
+      if (status == RunStatus::kWritten && result.nStylesheetWarnings > 0)
+        result.versionNote = IgnoredElementsNote(m_pStyle.get());
+      else if (status == RunStatus::kTransformFailed)
+        result.versionNote = LaterFunctionNote(m_pStyle.get(), result.report);
+    }
+    return result;
   };
 
   // Held from here to the end, so that a side document or the output is
@@ -183,34 +216,51 @@ RunResult Processor::Run(const char* pszStylesheet, const char* pszInput, const 
   {
     std::error_code readError;
     XmlPtr<xmlParserCtxt> pParser(xmlNewParserCtxt());
+    LiftTextNodeLimit(pParser.get());
+    FirstLibxmlError first;
     XmlPtr<xmlDoc> pStyleDoc(
         ReadDocumentFile(pParser.get(), pszStylesheet, kParseOptions, nullptr, readError));
     if (!pStyleDoc) {
-      const bool bRefused = !readError && pParser && !pParser->wellFormed;
-      return Ended(bRefused ? RunStatus::kStylesheetNotWellFormed : RunStatus::kStylesheetNotRead,
-                   pszStylesheet, readError);
+      if (readError || !pParser || pParser->wellFormed)
+        return Ended(RunStatus::kStylesheetNotRead, pszStylesheet, readError);
+      return Ended(RefusalOf(first, RunStatus::kStylesheetNotWellFormed,
+                             RunStatus::kStylesheetAtLimit, limit),
+                   pszStylesheet, {}, first.Report());
     }
     const LibxsltReportCounter reports;
     StylesheetSpeedUps speedUps(pStyleDoc.get());
     m_pStyle.reset(xsltParseStylesheetDoc(pStyleDoc.get()));
     nCompileReports = reports.Count();
-    if (!m_pStyle) return Ended(RunStatus::kStylesheetNotCompiled, pszStylesheet);
+    if (!m_pStyle)
+      return Ended(RunStatus::kStylesheetNotCompiled, pszStylesheet, {}, reports.FirstError());
     speedUps.Compiled(pStyleDoc.get());
     // The stylesheet owns its document from now on.
     pStyleDoc.release();
+    laterVersion = LaterVersionOf(m_pStyle.get());
+    // Some compile errors still yield a stylesheet; it must not run.
+    if (m_pStyle->errors != 0)
+      return Ended(RunStatus::kStylesheetNotCompiled, pszStylesheet, {}, reports.FirstError());
   }
-  // Some compile errors still yield a stylesheet; it must not run.
-  if (m_pStyle->errors != 0) return Ended(RunStatus::kStylesheetNotCompiled, pszStylesheet);
   if (!WatchTerminatingMessages(m_pStyle.get())) return Ended(RunStatus::kOutOfMemory);
 
   observer.OnPhase(RunPhase::kParseInput);
   std::error_code readError;
   bool bWellFormed = true;
-  m_pInput = ReadInto(m_pStyle->dict, pszInput, observer, readError, bWellFormed);
-  if (!m_pInput)
-    return Ended(!readError && !bWellFormed ? RunStatus::kInputNotWellFormed
-                                            : RunStatus::kInputNotRead,
-                 pszInput, readError);
+  {
+    FirstLibxmlError first;
+    m_pInput = ReadInto(m_pStyle->dict, pszInput, observer, readError, bWellFormed);
+    if (!m_pInput && (readError || bWellFormed))
+      return Ended(RunStatus::kInputNotRead, pszInput, readError);
+    if (!m_pInput)
+      return Ended(
+          RefusalOf(first, RunStatus::kInputNotWellFormed, RunStatus::kInputAtLimit, limit),
+          pszInput, {}, first.Report());
+  }
+  // As xsltproc --xinclude does, before the transformation sees the tree.
+  const bool bXInclude = XIncludeWanted();
+  LibraryReport includeReport;
+  if (bXInclude && !ProcessXIncludes(m_pInput.get(), kParseOptions, includeReport))
+    return Ended(RunStatus::kIncludeFailed, pszInput, {}, std::move(includeReport));
 
   // Staged from here until the output is in place; dropped, with the
   // folders made for them, on every other way out.
@@ -223,8 +273,13 @@ RunResult Processor::Run(const char* pszStylesheet, const char* pszInput, const 
     FitDepthLimitsToStack(pContext.get(), m_nStackBytes ? m_nStackBytes : UsualStackBytes());
     const TransformSpeedUps speedUps(pContext.get());
     const TransformWatch watch(pContext.get());
+    std::optional<DocumentIncludes> includes;
+    if (bXInclude) includes.emplace(pContext.get());
     m_pResult.reset(xsltApplyStylesheetUser(m_pStyle.get(), m_pInput.get(), nullptr,
                                             sideDocuments.Base(), nullptr, pContext.get()));
+    // The include that stopped the run came first, whatever followed.
+    if (includes && includes->Failed())
+      return Ended(RunStatus::kIncludeFailed, includes->Path().c_str(), {}, includes->Report());
     // A side document that failed is named with its reason; the library
     // does not always count it as an error.
     if (const std::error_code sideError = sideDocuments.Error())

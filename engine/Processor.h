@@ -29,13 +29,18 @@ enum class RunStatus {
   kOutputNotWritten,         // the output location could not be written in full
   kOutOfMemory,              // an allocation failed somewhere in the run
   kSideDocumentNotWritten,   // a document the stylesheet writes besides the output failed
+  kStylesheetAtLimit,        // stopped by one of the XML parser's limits (RunResult::limit)
+  kInputAtLimit,             // the same for the input
+  kIncludeFailed,            // an xi:include of the input, or of a document() document, failed
 };
 
 // How a run ended. When the failure is quillon's own business (a file it
 // opens or writes, a side document it refuses), path names that file and
 // error holds the system's reason or the engine's own (EngineError.h).
 // A document that is not well-formed or a stylesheet that does not compile
-// is named in path, with error empty; the libraries have said why.
+// is named in path, with error empty; the libraries have said why, and
+// report holds their first error. An include that failed names the
+// document that has it in path.
 struct RunResult {
   RunStatus status = RunStatus::kWritten;
   std::string path;
@@ -51,6 +56,13 @@ struct RunResult {
   // For a page or side document not written: what its name stood for (a
   // dangling link, say), as the run found it.
   TargetKind targetKind = TargetKind::kMissing;
+  // For kStylesheetAtLimit and kInputAtLimit, the limit, in words.
+  std::string limit;
+  // For a stylesheet of a later XSLT version, what running it as XSLT 1.0
+  // did ("xsl:for-each-group at line 5 was ignored", "upper-case() is XSLT
+  // 2.0"), and the version it declares; both empty otherwise.
+  std::string versionNote;
+  std::string laterVersion;
 };
 
 class Situation;

@@ -4,6 +4,8 @@
 #include "engine/LibraryMemory.h"
 #include "engine/LocalFiles.h"
 #include "engine/Messages.h"
+#include "engine/ParseLimits.h"
+#include "engine/ReportStream.h"
 #include "engine/output/SideDocuments.h"
 
 #include <libexslt/exslt.h>
@@ -35,6 +37,10 @@ std::unique_ptr<Situation> Situation::Create() {
   // Before any document names its encoding: where ICU converts alone, glibc's
   // names lead to the converters that map as the reference's iconv does.
   AliasEncodingNames();
+  // Every report of the libraries passes the stream that knows how it
+  // ended, so that quillon's closing line always starts a line of its own.
+  RouteLibraryReports();
+  RaiseParseLimits();
 
   // libxml2 opens every file it reads or writes by name through its I/O
   // handlers; ours open local regular files only, so nothing connects and
@@ -83,8 +89,10 @@ Situation::~Situation() {
     RestoreDefaultInput();
     SideDocuments::RestoreDefaultOutput();
   }
+  RestoreParseLimits();
   xsltCleanupGlobals();
   xmlCleanupParser();
+  UnrouteLibraryReports();
   UnwatchLibraryMemory();
   s_bSituationAlive = false;
 }

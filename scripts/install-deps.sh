@@ -6,7 +6,8 @@
 #
 #   build    compiler, CMake, libxml2 and libxslt: enough for the program
 #            (the default when nothing is named)
-#   test     build, plus GoogleTest, Google Benchmark, valgrind, xsltproc
+#   test     build, plus GoogleTest, Google Benchmark, valgrind, xsltproc,
+#            the DocBook 1 and 5 stylesheets (docbook-xsl, docbook-xsl-ns)
 #            and groff for the test suite, and a Latin-1 locale (from
 #            locales) for the test that case folding ignores the locale
 #   static   build, plus what scripts/build-static-deps.sh and the static
@@ -30,7 +31,7 @@
 set -euo pipefail
 
 build=(cmake make g++ pkg-config libxml2-dev libxslt1-dev)
-test=(libgtest-dev libbenchmark-dev xsltproc docbook-xsl groff-base valgrind locales)
+test=(libgtest-dev libbenchmark-dev xsltproc docbook-xsl docbook-xsl-ns groff-base valgrind locales)
 static=(dpkg-dev autoconf automake libtool libicu-dev zlib1g-dev liblzma-dev libgcrypt20-dev libgpg-error-dev)
 package=(dpkg-dev file lintian)
 fuzz=(clang-14 libclang-rt-14-dev)

@@ -17,6 +17,12 @@ namespace {
 
 using quillon::RunStatus;
 
+std::string Repeated(const std::string& text, int nTimes) {
+  std::string all;
+  for (int i = 0; i < nTimes; ++i) all += text;
+  return all;
+}
+
 std::string Xsl(const std::string& body) {
   return "<xsl:stylesheet version=\"1.0\" xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\">" +
          body + "</xsl:stylesheet>";
@@ -50,6 +56,17 @@ TEST_F(ProcessorTest, EachWayARunEndsHasItsStatus) {
        std::errc::no_such_file_or_directory},
       {"input not well-formed", kCopyXsl, "<list>", "out.html", RunStatus::kInputNotWellFormed,
        "d.xml", {}},
+      // a limit of the parser's, which a sound document can meet
+      {"input nested too deep", kCopyXsl, Repeated("<a>", 20000) + Repeated("</a>", 20000),
+       "out.html", RunStatus::kInputAtLimit, "d.xml", {}},
+      {"entities in the stylesheet that expand too far",
+       "<!DOCTYPE x [<!ENTITY e \"" + std::string(100000, 'x') + "\">]>" +
+           Xsl("<xsl:template match=\"/\">" + Repeated("&e;", 100000) + "</xsl:template>"),
+       kXml, "out.html", RunStatus::kStylesheetAtLimit, "s.xsl", {}},
+      // an include that fails, in the input or in a document that document() loads
+      {"input includes a missing file", kCopyXsl,
+       "<list xmlns:xi=\"http://www.w3.org/2001/XInclude\"><xi:include href=\"gone.xml\"/></list>",
+       "out.html", RunStatus::kIncludeFailed, "d.xml", {}},
       {"transform error",
        Xsl("<xsl:template match=\"/\"><xsl:element name=\"{'1bad'}\"/></xsl:template>"), kXml,
        "out.html", RunStatus::kTransformFailed, "", {}},

@@ -274,6 +274,10 @@ using Args = std::vector<std::string>;
 
 const std::string kOptionsAre =
     "options are -xsl, -xml and -html, each followed by its value\n";
+const std::string kParametersAre =
+    "quillon: stylesheet parameters are set in a customization layer, a small stylesheet that "
+    "imports yours and sets them with xsl:param; see \"Passing parameters\" in the README and "
+    "the manual page (man quillon)\n";
 
 TEST_F(QuillonTest, CommandLinesThatRunNothing) {
   struct Case {
@@ -311,6 +315,15 @@ TEST_F(QuillonTest, CommandLinesThatRunNothing) {
        "quillon: unknown option '-xmlx'; " + kOptionsAre},
       {{"-xsl", "a.xsl", "-xml", "a.xml", "html", "a.html"}, kUsage, 2,
        "quillon: unknown option 'html'; " + kOptionsAre},
+      // xsltproc's ways of passing a parameter: told where quillon's is
+      {{"--param", "n", "1", "-xsl", "a.xsl", "-xml", "a.xml", "-html", "a.html"}, kUsage, 2,
+       "quillon: unknown option '--param'; " + kOptionsAre + kParametersAre},
+      {{"-xsl", "a.xsl", "--stringparam", "n", "v", "-xml", "a.xml", "-html", "a.html"}, kUsage,
+       2, "quillon: unknown option '--stringparam'; " + kOptionsAre + kParametersAre},
+      {{"-xsl", "a.xsl", "-xml", "a.xml", "-param", "n"}, kUsage, 2,
+       "quillon: unknown option '-param'; " + kOptionsAre + kParametersAre},
+      {{"-p", "n", "1"}, kUsage, 2,
+       "quillon: unknown option '-p'; " + kOptionsAre + kParametersAre},
       // a repeated option leaves another one missing; both are named
       {{"-xsl", "a.xsl", "-XSL", "b.xsl", "-html", "a.html"}, kInvalidOptions, 2,
        "quillon: option -xsl is given twice\nquillon: option -xml is missing\n"},
@@ -799,22 +812,78 @@ TEST_F(QuillonTest, FailedRunsEndWithALineThatSaysWhatHappened) {
     std::string xml;
     std::string included;  // inc.xsl, when the stylesheet imports or includes it
     std::string last;      // the last line on standard error
+    const char* pszInput = "d.xml";  // as given with -xml
   } kCases[] = {
-      // documents that the parser refuses, named
+      // documents that the parser refuses, named with the first error's line and text
       {"stylesheet not well-formed", "<xsl:stylesheet", kCopyXml, "",
-       "quillon: stylesheet 's.xsl' is not well-formed XML"},
-      {"input not well-formed", kCopyXsl, "<list><item></list>", "",
-       "quillon: input 'd.xml' is not well-formed XML"},
-      {"empty input", kCopyXsl, "", "", "quillon: input 'd.xml' is not well-formed XML"},
-      // stylesheets that libxslt does not compile, named
+       "quillon: stylesheet 's.xsl' is not well-formed XML: line 1: Namespace prefix xsl on "
+       "stylesheet is not defined"},
+      {"input not well-formed", kCopyXsl, "<list>\n<item></list>", "",
+       "quillon: input 'd.xml' is not well-formed XML: line 2: Opening and ending tag mismatch: "
+       "item line 2 and list"},
+      {"empty input", kCopyXsl, "", "",
+       "quillon: input 'd.xml' is not well-formed XML: line 1: Document is empty"},
+      // an HTML page is no XML document, and the user should hear it
+      {"HTML page as input", kCopyXsl,
+       "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"></head><body></body></html>", "",
+       "quillon: input 'd.xml' is not well-formed XML: line 2: Opening and ending tag mismatch: "
+       "meta line 2 and head; it looks like an HTML page, and quillon reads XML (an XHTML page is "
+       "XML, a page of HTML is not)"},
+      // the parser's limits are said to be limits, not faults of the document
+      {"nesting past the limit", kCopyXsl, Repeated("<a>", 20000) + Repeated("</a>", 20000), "",
+       "quillon: input 'd.xml' was stopped at line 1 by a limit, not by an error in it: elements "
+       "nested more than 10000 deep (quillon's limit on nesting)"},
+      {"entities that expand too far", kCopyXsl,
+       "<!DOCTYPE list [<!ENTITY e \"" + std::string(100000, 'x') + "\">]>\n<list>" +
+           Repeated("&e;", 100000) + "</list>",
+       "",
+       "quillon: input 'd.xml' was stopped at line 2 by a limit, not by an error in it: entity "
+       "references that expand to far more text than they take (libxml2's guard against "
+       "billion-laughs and quadratic blow-up documents), or that refer to themselves"},
+      {"attribute value past the limit", kCopyXsl,
+       "<list a=\"" + std::string(11u << 20, 'v') + "\"/>", "",
+       "quillon: input 'd.xml' was stopped at line 1 by a limit, not by an error in it: an "
+       "attribute value of more than 10,000,000 bytes (libxml2's limit)"},
+      // stylesheets that libxslt does not compile, named with the first error
       {"select that does not compile", Body("<xsl:value-of select=\"((\"/>"), kCopyXml, "",
-       "quillon: stylesheet 's.xsl' could not be compiled"},
+       "quillon: stylesheet 's.xsl' could not be compiled; the first error at s.xsl line 1: "
+       "xsl:value-of : could not compile select expression '(('"},
+      {"the first of two compile errors, on its line",
+       Body(Repeated("\n", 299) + "<xsl:value-of select=\"1 +\"/>\n<xsl:value-of select=\"((\"/>"),
+       kCopyXml, "",
+       "quillon: stylesheet 's.xsl' could not be compiled; the first error at s.xsl line 300: "
+       "xsl:value-of : could not compile select expression '1 +'"},
       {"unknown xsl element at the top", Xsl("<xsl:bogus/>" + kTemplate), kCopyXml, "",
-       "quillon: stylesheet 's.xsl' could not be compiled"},
+       "quillon: stylesheet 's.xsl' could not be compiled; the first error at s.xsl line 1: "
+       "xsltParseStylesheetTop: unknown bogus element"},
       {"not a stylesheet", "<html/>", kCopyXml, "",
-       "quillon: stylesheet 's.xsl' could not be compiled"},
+       "quillon: stylesheet 's.xsl' could not be compiled; the first error at s.xsl line 1: "
+       "xsltParseStylesheetProcess : document is not a stylesheet"},
       {"included file that does not compile", Xsl("<xsl:include href=\"inc.xsl\"/>"), kCopyXml,
-       Xsl("<xsl:template match=\"((\"/>"), "quillon: stylesheet 's.xsl' could not be compiled"},
+       Xsl("<xsl:template match=\"((\"/>"),
+       "quillon: stylesheet 's.xsl' could not be compiled; the first error at inc.xsl line 1: "
+       "xsltCompilePattern : failed to compile '(('"},
+      {"missing import", Xsl("\n<xsl:import href=\"missing.xsl\"/>" + kTemplate), kCopyXml, "",
+       "quillon: stylesheet 's.xsl' could not be compiled; the first error at s.xsl line 2: "
+       "xsl:import : unable to load missing.xsl"},
+      // the two files swapped: the "stylesheet" is none and the input is one
+      {"stylesheet and input swapped", kCopyXml, kCopyXsl, "",
+       "quillon: stylesheet 's.xsl' could not be compiled; the first error at s.xsl line 2: "
+       "xsltParseStylesheetProcess : document is not a stylesheet; the input 'd.xml' is a "
+       "stylesheet: were -xsl and -xml swapped?"},
+      // "-" is a file name to quillon, as it always was
+      {"standard input as '-'", kCopyXsl, kCopyXml, "",
+       "quillon: cannot read input '-': No such file or directory (quillon reads no file called "
+       "'-'; for standard input give -xml /dev/stdin)",
+       "-"},
+      // an XSLT 2.0 function fails as XSLT 1.0's forwards-compatible rules say, and why
+      {"XSLT 2.0 function",
+       "<xsl:stylesheet version=\"2.0\" xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\">\n" +
+           kTemplate.substr(0, kTemplate.find("%s")) +
+           "\n<xsl:value-of select=\"upper-case('a')\"/></xsl:template></xsl:stylesheet>",
+       kCopyXml, "",
+       kFailed + "3: Unregistered function; the stylesheet is XSLT 2.0; quillon runs XSLT 1.0: "
+                 "upper-case() is XSLT 2.0"},
       // the transformation's first error, where the stylesheet has it
       {"missing named template", Body("<xsl:call-template name=\"nosuch\"/>"), kCopyXml, "",
        kFailed + "1: The called template 'nosuch' was not found."},
@@ -867,6 +936,17 @@ TEST_F(QuillonTest, FailedRunsEndWithALineThatSaysWhatHappened) {
                  "detected.' is not a valid QName."},
       {"endless recursion", Xsl(kRecursion), kCopyXml, "",
        "quillon: the transformation was stopped at the recursion limit, reached at s.xsl line 1"},
+      // ... even when the error that quotes it comes at the deepest level (2997 calls down,
+      // with the limit of 3000), where libxslt would stop on the next call
+      {"an error that quotes the recursion report, at the limit",
+       Xsl("<xsl:template match=\"/\"><xsl:call-template name=\"down\"/></xsl:template>"
+           "<xsl:template name=\"down\"><xsl:param name=\"n\" select=\"0\"/>"
+           "<xsl:if test=\"$n = 2997\"><xsl:element name=\"{'A potential infinite template "
+           "recursion was detected.'}\"/></xsl:if><x><xsl:call-template name=\"down\">"
+           "<xsl:with-param name=\"n\" select=\"$n + 1\"/></xsl:call-template></x></xsl:template>"),
+       kCopyXml, "",
+       kFailed + "1: xsl:element: The effective name 'A potential infinite template recursion was "
+                 "detected.' is not a valid QName."},
       {"endless recursion past a terminating message that is never reached",
        Xsl(kRecursion + "<xsl:template match=\"never\">" + kStop + "</xsl:template>"), kCopyXml, "",
        "quillon: the transformation was stopped at the recursion limit, reached at s.xsl line 1"},
@@ -876,11 +956,210 @@ TEST_F(QuillonTest, FailedRunsEndWithALineThatSaysWhatHappened) {
     Put("s.xsl", c.xsl);
     Put("d.xml", c.xml);
     if (!c.included.empty()) Put("inc.xsl", c.included);
-    const RunResult r = Quillon({"-xsl", "s.xsl", "-xml", "d.xml", "-html", "out.html"});
+    const RunResult r = Quillon({"-xsl", "s.xsl", "-xml", c.pszInput, "-html", "out.html"});
     EXPECT_EQ(r.out, Failed("out.html")) << c.pszWhat;
     EXPECT_EQ(r.nExit, 1) << c.pszWhat;
     EXPECT_EQ(LastLine(r.err), c.last) << c.pszWhat << ":\n" << r.err.substr(0, 600);
     EXPECT_FALSE(fs::exists(Work("out.html"))) << c.pszWhat;
+  }
+}
+
+// libxslt gives a truncated report of a long expression without its line
+// feed; quillon's line still starts a line of its own.
+TEST_F(QuillonTest, TheClosingLineStartsALineAfterAnUnfinishedReport) {
+  Put("s.xsl", Xsl("<xsl:template match=\"/\"><xsl:value-of select=\"'" +
+                   std::string(70000, 'a') + "' +\"/></xsl:template>"));
+  Put("d.xml", kCopyXml);
+  const RunResult r = Quillon({"-xsl", "s.xsl", "-xml", "d.xml", "-html", "out.html"});
+  EXPECT_EQ(r.nExit, 1);
+  const std::string last = LastLine(r.err);
+  EXPECT_EQ(last.rfind("quillon: stylesheet 's.xsl' could not be compiled; the first error at "
+                       "s.xsl line 1: xsl:value-of : could not compile select expression ''aaa",
+                       0),
+            0u)
+      << r.err.substr(r.err.size() > 400 ? r.err.size() - 400 : 0);
+  // the text quoted is cut short too
+  EXPECT_LT(last.size(), 400u);
+}
+
+// --- XInclude -------------------------------------------------------------------
+
+// A book of parts, as xsltproc --xinclude reads it: the same bytes, the
+// xml:base attributes that XInclude adds among them.
+TEST_F(QuillonTest, XIncludesAreProcessedAsTheReferenceDoesWithXInclude) {
+  const std::string kXi = " xmlns:xi=\"http://www.w3.org/2001/XInclude\"";
+  Put("book.xml", "<book" + kXi + "><xi:include href=\"parts/ch.xml\"/>"
+                  "<pre><xi:include href=\"parts/code.txt\" parse=\"text\"/></pre>"
+                  "<xi:include href=\"parts/gone.xml\"><xi:fallback><p>none</p></xi:fallback>"
+                  "</xi:include></book>");
+  fs::create_directories(Work("parts/sub"));
+  Put("parts/ch.xml", "<chapter" + kXi + "><title>One</title>"
+                      "<xi:include href=\"sub/sect.xml\"/></chapter>");
+  Put("parts/sub/sect.xml", "<section><title>Nested</title><p>a &amp; b</p></section>");
+  Put("parts/code.txt", "if (a < b) { x(); }\n");
+  Put("list.xml", "<list><book href=\"book.xml\"/></list>");
+  const std::string kCopy = Xsl("<xsl:output method=\"xml\"/>"
+                                "<xsl:template match=\"/\"><out><xsl:copy-of select=\"/\"/>"
+                                "<n><xsl:value-of select=\"count(//*)\"/></n></out></xsl:template>");
+  const std::string kLoaded = Xsl("<xsl:output method=\"xml\"/>"
+                                  "<xsl:template match=\"/\"><out><xsl:copy-of "
+                                  "select=\"document(//book/@href)//title\"/></out></xsl:template>");
+  const struct {
+    const char* pszWhat;
+    std::string xsl;
+    const char* pszInput;
+    bool bXInclude;  // on by default; QUILLON_NO_XINCLUDE=1 turns it off
+  } kCases[] = {
+      {"the input", kCopy, "book.xml", true},
+      {"the input, switched off", kCopy, "book.xml", false},
+      {"a document that document() loads", kLoaded, "list.xml", true},
+      {"a document that document() loads, switched off", kLoaded, "list.xml", false},
+  };
+  for (const auto& c : kCases) {
+    Put("s.xsl", c.xsl);
+    Launch launch;
+    if (!c.bXInclude) launch.env = {"QUILLON_NO_XINCLUDE=1"};
+    const RunResult r =
+        Quillon({"-xsl", "s.xsl", "-xml", c.pszInput, "-html", "out.html"}, launch);
+    EXPECT_EQ(r.nExit, 0) << c.pszWhat << ": " << r.err;
+    std::vector<std::string> reference{"xsltproc"};
+    if (c.bXInclude) reference.push_back("--xinclude");
+    reference.insert(reference.end(), {Work("s.xsl").string(), Work(c.pszInput).string()});
+    const RunResult x = RunProgram(reference);
+    EXPECT_EQ(x.nExit, 0) << c.pszWhat << ": " << x.err;
+    const std::string page = ReadFile(Work("out.html"));
+    EXPECT_EQ(page, x.out) << c.pszWhat;
+    // Both ways differ, or the case shows nothing.
+    EXPECT_EQ(page.find(">Nested</title>") != std::string::npos, c.bXInclude) << c.pszWhat;
+  }
+}
+
+// Where the reference goes on after reporting a loop, or leaves the xi:include
+// of a document() document in place, quillon fails the run: the page would
+// lack the part. Included files are read as every file is: local regular
+// files only.
+TEST_F(QuillonTest, XIncludesThatFailStopTheRunWithFileAndLine) {
+  const std::string kXi = " xmlns:xi=\"http://www.w3.org/2001/XInclude\"";
+  const auto Including = [&](const std::string& href, const char* pszParse = "xml") {
+    return "<a" + kXi + ">\n<xi:include href=\"" + href + "\" parse=\"" + pszParse + "\"/>\n</a>";
+  };
+  const std::string kLoads = Xsl("<xsl:template match=\"/\">"
+                                 "<out><xsl:copy-of select=\"document('m.xml')\"/></out>"
+                                 "</xsl:template>");
+  const struct {
+    const char* pszWhat;
+    std::string xsl;
+    std::string xml;    // d.xml
+    std::string other;  // m.xml
+    std::string last;
+  } kCases[] = {
+      {"missing target", kCopyXsl, Including("gone.xml"), "",
+       "quillon: an XInclude of 'd.xml' failed at line 2: could not load gone.xml, and no "
+       "fallback was found"},
+      {"loop", kCopyXsl, Including("m.xml"), Including("d.xml"),
+       "quillon: an XInclude of 'd.xml' failed at m.xml line 2: detected a recursion in d.xml"},
+      {"network address", kCopyXsl, Including("http://127.0.0.1:9/x.xml"), "",
+       "quillon: an XInclude of 'd.xml' failed at line 2: could not load "
+       "http://127.0.0.1:9/x.xml, and no fallback was found"},
+      {"network address, as text", kCopyXsl, Including("http://127.0.0.1:9/x.txt", "text"), "",
+       "quillon: an XInclude of 'd.xml' failed at line 2: could not load "
+       "http://127.0.0.1:9/x.txt, and no fallback was found"},
+      {"a device, as text", kCopyXsl, Including("/dev/zero", "text"), "",
+       "quillon: an XInclude of 'd.xml' failed at line 2: could not load /dev/zero, and no "
+       "fallback was found"},
+      {"missing target in a document that document() loads", kLoads, kCopyXml,
+       Including("gone.xml"),
+       "quillon: an XInclude of 'm.xml' failed at line 2: could not load gone.xml, and no "
+       "fallback was found"},
+  };
+  for (const auto& c : kCases) {
+    ClearWork();
+    Put("s.xsl", c.xsl);
+    Put("d.xml", c.xml);
+    if (!c.other.empty()) Put("m.xml", c.other);
+    const RunResult r = Quillon({"-xsl", "s.xsl", "-xml", "d.xml", "-html", "out.html"});
+    EXPECT_EQ(r.out, Failed("out.html")) << c.pszWhat;
+    EXPECT_EQ(r.nExit, 1) << c.pszWhat;
+    EXPECT_EQ(LastLine(r.err), c.last) << c.pszWhat << ":\n" << r.err;
+    EXPECT_FALSE(fs::exists(Work("out.html"))) << c.pszWhat;
+  }
+}
+
+// --- big documents ----------------------------------------------------------------
+
+// Well-formed documents past libxml2's default limits on nesting (256) and on
+// a text node (10 MB), which the reference reads with options of its own.
+TEST_F(QuillonTest, DeepAndHugeDocumentsAreRead) {
+  const std::string kCount = Xsl("<xsl:output method=\"text\"/><xsl:template match=\"/\">"
+                                 "<xsl:value-of select=\"count(//a)\"/><xsl:text> </xsl:text>"
+                                 "<xsl:value-of select=\"string-length(/)\"/></xsl:template>");
+  const std::string kText(12u << 20, 't');
+  const struct {
+    const char* pszWhat;
+    std::string xsl;
+    std::string xml;
+    std::string page;
+  } kCases[] = {
+      {"nested 300 deep", kCopyXsl, Repeated("<a>", 300) + "x" + Repeated("</a>", 300),
+       "<html><body>" + Repeated("<a>", 300) + "x" + Repeated("</a>", 300) + "</body></html>\n"},
+      {"nested 9000 deep", kCount, Repeated("<a>", 9000) + "x" + Repeated("</a>", 9000),
+       "9000 1"},
+      {"a 12 MB text node", kCopyXsl, "<a>" + kText + "</a>",
+       "<html><body><a>" + kText + "</a></body></html>\n"},
+      {"a 12 MB text node of entities", kCount, "<a>" + Repeated("&amp;", 12u << 20) + "</a>",
+       "1 " + std::to_string(12u << 20)},
+  };
+  for (const auto& c : kCases) {
+    Put("s.xsl", c.xsl);
+    Put("d.xml", c.xml);
+    const RunResult r = Quillon({"-xsl", "s.xsl", "-xml", "d.xml", "-html", "out.html"});
+    EXPECT_EQ(r.out, Succeeded("out.html")) << c.pszWhat;
+    EXPECT_EQ(r.nExit, 0) << c.pszWhat << ": " << r.err.substr(0, 400);
+    EXPECT_EQ(r.err, "") << c.pszWhat;
+    EXPECT_TRUE(ReadFile(Work("out.html")) == c.page) << c.pszWhat;
+  }
+  // the reference agrees where an option of its own lets it read the document
+  Put("s.xsl", kCopyXsl);
+  Put("d.xml", kCases[0].xml);
+  const RunResult x = RunProgram({"xsltproc", "--maxparserdepth", "1000", Work("s.xsl").string(),
+                                  Work("d.xml").string()});
+  EXPECT_EQ(x.out, kCases[0].page) << x.err;
+}
+
+// XSLT 1.0's forwards-compatible rules run a later version's stylesheet with
+// the elements 1.0 does not have left out; quillon says which.
+TEST_F(QuillonTest, LaterVersionStylesheetsSayWhatWasIgnored) {
+  Put("d.xml", "<list><item k=\"a\">1</item></list>");
+  const auto Versioned = [](const char* pszVersion, const std::string& body) {
+    return std::string("<xsl:stylesheet version=\"") + pszVersion +
+           "\" xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\">\n<xsl:template match=\"/\">"
+           "<p>\n" + body + "</p></xsl:template></xsl:stylesheet>";
+  };
+  const std::string kGroup =
+      "<xsl:for-each-group select=\"//item\" group-by=\"@k\">g</xsl:for-each-group>";
+  const struct {
+    const char* pszWhat;
+    std::string xsl;
+    std::string note;  // the last line; empty: no note
+  } kCases[] = {
+      {"one element", Versioned("2.0", kGroup),
+       "quillon: the stylesheet is XSLT 2.0; quillon runs XSLT 1.0: xsl:for-each-group at line 3 "
+       "was ignored"},
+      {"three elements", Versioned("3.0", kGroup + "\n<xsl:sequence select=\"1\"/>" + kGroup),
+       "quillon: the stylesheet is XSLT 3.0; quillon runs XSLT 1.0: xsl:for-each-group at line 3 "
+       "and 2 more XSLT elements that XSLT 1.0 does not have were ignored"},
+      // an XSLT 1.0 stylesheet with an unknown element is simply at fault
+      {"a 1.0 stylesheet", Versioned("1.0", "<xsl:fallback/>"), ""},
+  };
+  for (const auto& c : kCases) {
+    Put("s.xsl", c.xsl);
+    const RunResult r = Quillon({"-xsl", "s.xsl", "-xml", "d.xml", "-html", "out.html"});
+    EXPECT_EQ(r.nExit, 0) << c.pszWhat << ": " << r.err;
+    EXPECT_EQ(ReadFile(Work("out.html")), Reference(Work("s.xsl"), Work("d.xml"))) << c.pszWhat;
+    if (c.note.empty())
+      EXPECT_EQ(r.err.find("quillon runs XSLT 1.0"), std::string::npos) << c.pszWhat;
+    else
+      EXPECT_EQ(LastLine(r.err), c.note) << c.pszWhat << ": " << r.err;
   }
 }
 
@@ -1348,6 +1627,20 @@ TEST_F(QuillonTest, ProgressLineIsErasedBeforeEachReport) {
   const TerminalRun run = RunOnTerminal(m_work, m_folder);
   EXPECT_TRUE(run.bExitedZero);
   EXPECT_NE(run.err.find(kEraseLine + "reached the list"), std::string::npos) << run.err;
+}
+
+// On a terminal, where the progress line's function prints the reports, the
+// closing line still starts a line of its own after a report that libxslt
+// cut short without its line feed (a name of more than 64,000 characters).
+TEST_F(QuillonTest, OnATerminalTheClosingLineStartsALineAfterAnUnfinishedReport) {
+  Put("s.xsl", Xsl("<xsl:template match=\"/\"><xsl:element name=\"{'1" +
+                   std::string(70000, 'n') + "'}\"/></xsl:template>"));
+  const TerminalRun run = RunOnTerminal(m_work, m_folder);
+  EXPECT_FALSE(run.bExitedZero);
+  EXPECT_NE(run.err.find("\nquillon: the transformation failed at s.xsl line 1: xsl:element: "),
+            std::string::npos)
+      << run.err.substr(run.err.size() > 400 ? run.err.size() - 400 : 0);
+  EXPECT_EQ(run.err.find("nquillon: "), std::string::npos);
 }
 
 // --- no network --------------------------------------------------------------

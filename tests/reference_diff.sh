@@ -61,8 +61,10 @@ case_name() {
 run_quillon() {
   (cd "$1" && timeout 300 "$quillon" -xsl "$2" -xml "$3" -html out.html >../quillon.log 2>&1)
 }
+# quillon processes XInclude in the input and in document()'s documents
+# unless told not to, as xsltproc does with --xinclude.
 run_xsltproc() {
-  (cd "$1" && timeout 300 "$xsltproc" --nonet -o out.html "$2" "$3" >../xsltproc.log 2>&1)
+  (cd "$1" && timeout 300 "$xsltproc" --nonet --xinclude -o out.html "$2" "$3" >../xsltproc.log 2>&1)
 }
 
 declare -A listed=()

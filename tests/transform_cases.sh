@@ -15,10 +15,12 @@ add_pairs_in() {
 }
 
 # collect_workload_cases SOURCE_ROOT DOCS: the benchmark's stylesheets on
-# small documents generated into DOCS, a DocBook book when the stylesheets are
-# installed, and the cases in tests/data/speedups/. Fails without python3.
+# small documents generated into DOCS, a DocBook book and a DocBook 5 one
+# (assembled by XInclude) when the stylesheets are installed, and the cases
+# in tests/data/speedups/. Fails without python3.
 collect_workload_cases() {
   local root=$1 docs=$2 docbook=/usr/share/xml/docbook/stylesheet/docbook-xsl/html/docbook.xsl
+  local docbook5=/usr/share/xml/docbook/stylesheet/docbook-xsl-ns/html
   command -v python3 >/dev/null || { echo "no python3 to generate the workloads"; return 1; }
   python3 "$root/bench/gen_workloads.py" "$docs" --catalog-mb 1 --book-mb 1 \
     --groups-mb 1 --records 3000 --table-rows 90000 >/dev/null || return 1
@@ -29,6 +31,9 @@ collect_workload_cases() {
           # Enough rows for the ID table to be rebuilt (past 65536 ids).
           "$root/bench/table.xsl|$docs/table-90000.xml")
   [ ! -f "$docbook" ] || cases+=("$docbook|$docs/book.xml")
+  # A DocBook 5 book assembled by XInclude, on one page and in chunks.
+  [ ! -d "$docbook5" ] || cases+=("$docbook5/docbook.xsl|$root/tests/data/docbook5/book.xml"
+                                  "$docbook5/chunk.xsl|$root/tests/data/docbook5/book.xml")
   add_pairs_in "$root/tests/data/speedups"
 }
 
