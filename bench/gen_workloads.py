@@ -319,6 +319,66 @@ def write_manual(folder, megabytes, seed):
             f.write(tail)
 
 
+SCHEMATRON_KINDS = 500  # kinds of item in the document: one pattern's rule each
+
+
+def write_schematron(folder, patterns):
+    """schematron-<patterns>.sch: an ISO Schematron schema of that many
+    patterns over the documents of write_schematron_document, each a pass of
+    its own over the whole document once compiled; the rule of pattern i
+    fires on the items of kind i modulo 500, and every fifth pattern has a
+    second rule on the sites of a region. Reports are rare, failed asserts
+    rarer."""
+    out = ['<?xml version="1.0" encoding="UTF-8"?>\n'
+           '<schema xmlns="http://purl.oclc.org/dsdl/schematron" queryBinding="xslt">\n'
+           '  <title>Generated inventory rules</title>\n']
+    for i in range(patterns):
+        kind = i % SCHEMATRON_KINDS
+        out.append('  <pattern id="p%d">\n'
+                   '    <rule context="item[@kind=\'k%d\']">\n'
+                   '      <assert test="number(@qty) &gt;= 0">item <value-of select="@sku"/> has no'
+                   ' quantity</assert>\n'
+                   '      <report test="@qty = %d">item <value-of select="@sku"/> holds exactly %d'
+                   '</report>\n'
+                   '    </rule>\n' % (i, kind, i, i))
+        if i % 5 == 0:
+            out.append('    <rule context="site[@region=\'r%d\']">\n'
+                       '      <assert test="item">site <value-of select="@id"/> is empty</assert>\n'
+                       '    </rule>\n' % (i // 5 % 20))
+        out.append('  </pattern>\n')
+    out.append('</schema>\n')
+    with output(os.path.join(folder, "schematron-%d.sch" % patterns)) as f:
+        f.writelines(out)
+
+
+def write_schematron_document(folder, megabytes, seed):
+    """schematron-doc.xml: sites of items of 500 kinds, about the given size,
+    for the schemas of write_schematron."""
+    rng = random.Random(seed)
+    target = megabytes * 1024 * 1024
+    with output(os.path.join(folder, "schematron-doc.xml")) as f:
+        head = '<?xml version="1.0" encoding="UTF-8"?>\n<inventory>\n'
+        f.write(head)
+        written = len(head)
+        n = 0
+        site = 0
+        while written < target:
+            site += 1
+            parts = ['  <site id="s%d" region="r%d">\n' % (site, rng.randrange(20))]
+            for _ in range(rng.randint(20, 60)):
+                n += 1
+                qty = rng.randint(0, 20000) if rng.random() > 0.001 else "none"
+                parts.append('    <item sku="S%07d" kind="k%d" qty="%s"><name>%s</name>'
+                             '<note>%s</note></item>\n'
+                             % (n, rng.randrange(SCHEMATRON_KINDS), qty, words(rng, 1, 3),
+                                words(rng, 2, 6)))
+            parts.append('  </site>\n')
+            text = "".join(parts)
+            f.write(text)
+            written += len(text)
+        f.write("</inventory>\n")
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("folder")
@@ -328,6 +388,8 @@ def main():
     ap.add_argument("--records", type=int, action="append", default=[])
     ap.add_argument("--table-rows", type=int, action="append", default=[])
     ap.add_argument("--manual-mb", type=int, action="append", default=[])
+    ap.add_argument("--schematron-patterns", type=int, action="append", default=[])
+    ap.add_argument("--schematron-mb", type=int, default=0)
     args = ap.parse_args()
     os.makedirs(args.folder, exist_ok=True)
     write_tiny(args.folder)
@@ -342,6 +404,10 @@ def main():
         write_table(args.folder, n, seed=n)
     for mb in args.manual_mb:
         write_manual(args.folder, mb, seed=2000 + mb)
+    for n in args.schematron_patterns:
+        write_schematron(args.folder, n)
+    if args.schematron_mb:
+        write_schematron_document(args.folder, args.schematron_mb, seed=3000)
 
 
 if __name__ == "__main__":
