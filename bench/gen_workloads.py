@@ -14,7 +14,10 @@ catalog-groups-<N>mb.xml (--groups-mb, groups that grow with the size),
 sort-<N>.xml (--records, for bench/sort.xsl), table-<N>.xml
 (--table-rows, for bench/table.xsl) and manual-<N>mb.xml with
 manual-<N>mb-nodtd.xml (--manual-mb, a DocBook manual with numbered
-figures, tables, examples and footnotes; see write_manual).
+figures, tables, examples and footnotes; see write_manual),
+schematron-<N>.sch (--schematron-patterns, ISO Schematron schemas of N
+patterns) with schematron-doc.xml (--schematron-mb, the document they check),
+and nmap-<N>.xml (--nmap-hosts, a port scan report for bench/nmap.xsl).
 """
 import argparse
 import contextlib
@@ -379,6 +382,54 @@ def write_schematron_document(folder, megabytes, seed):
         f.write("</inventory>\n")
 
 
+NMAP_SERVICES = [("ssh", "OpenSSH"), ("http", "nginx"), ("https", "nginx"), ("smtp", "Postfix"),
+                 ("domain", "dnsmasq"), ("mysql", "MySQL"), ("rdp", ""), ("snmp", "")]
+
+
+def write_nmap(folder, hosts, seed):
+    """nmap-<hosts>.xml: a port scan report of the shape of nmap's -oX, for
+    bench/nmap.xsl: hosts with addresses, names, status, a few ports
+    (the others counted in extraports), whose states (open, closed,
+    filtered) are attributes, operating system guesses and routes."""
+    rng = random.Random(seed)
+    with output(os.path.join(folder, "nmap-%d.xml" % hosts)) as f:
+        f.write('<?xml version="1.0" encoding="UTF-8"?>\n'
+                '<nmaprun scanner="nmap" args="nmap -sV -oX scan.xml 10.0.0.0/16" version="7.93">\n')
+        for h in range(hosts):
+            addr = "10.0.%d.%d" % (h // 250, h % 250 + 1)
+            f.write('<host starttime="%d" endtime="%d"><status state="up" reason="%s"/>\n'
+                    '<address addr="%s" addrtype="ipv4"/>\n'
+                    '<hostnames><hostname name="%s.example.net" type="PTR"/></hostnames>\n'
+                    '<ports><extraports state="closed" count="%d"/>\n'
+                    % (1700000000 + h, 1700000030 + h, rng.choice(["arp-response", "syn-ack"]),
+                       addr, rng.choice(WORDS) + str(h), rng.randint(900, 1000)))
+            for port in sorted(rng.sample(range(1, 10000), rng.randint(2, 10))):
+                state = rng.choice(["open", "open", "closed", "filtered"])
+                name, product = rng.choice(NMAP_SERVICES)
+                f.write('<port protocol="%s" portid="%d"><state state="%s" reason="%s" '
+                        'reason_ttl="64"/><service name="%s"%s method="probed" conf="10"/></port>\n'
+                        % (rng.choice(["tcp", "tcp", "udp"]), port, state,
+                           "syn-ack" if state == "open" else "reset", name,
+                           ' product="%s"' % product if product else ""))
+            f.write('</ports>\n<os>')
+            for m in range(3):
+                f.write('<osmatch name="Linux %d.%d - %d.%d" accuracy="%d" line="%d">'
+                        '<osclass type="general purpose" vendor="Linux" osfamily="Linux" '
+                        'osgen="%d.X" accuracy="%d"><cpe>cpe:/o:linux:linux_kernel:%d</cpe>'
+                        '</osclass></osmatch>'
+                        % (m + 2, rng.randint(0, 9), m + 3, rng.randint(0, 20), 98 - m,
+                           rng.randint(1000, 99999), m + 2, 98 - m, m + 2))
+            f.write('</os>\n<trace port="%d" proto="tcp">' % rng.randint(1, 1000))
+            for ttl in range(1, rng.randint(4, 12)):
+                f.write('<hop ttl="%d" ipaddr="10.%d.%d.%d" rtt="%.2f" host="hop%d.%s.example.net"/>'
+                        % (ttl, ttl, rng.randrange(256), rng.randrange(256),
+                           rng.uniform(0.1, 80), ttl, rng.choice(WORDS)))
+            f.write('</trace>\n<times srtt="%d" rttvar="%d" to="100000"/></host>\n'
+                    % (rng.randint(100, 9000), rng.randint(50, 5000)))
+        f.write('<runstats><finished time="1700009999"/><hosts up="%d" total="%d"/></runstats>\n'
+                '</nmaprun>\n' % (hosts, hosts))
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("folder")
@@ -390,6 +441,7 @@ def main():
     ap.add_argument("--manual-mb", type=int, action="append", default=[])
     ap.add_argument("--schematron-patterns", type=int, action="append", default=[])
     ap.add_argument("--schematron-mb", type=int, default=0)
+    ap.add_argument("--nmap-hosts", type=int, action="append", default=[])
     args = ap.parse_args()
     os.makedirs(args.folder, exist_ok=True)
     write_tiny(args.folder)
@@ -408,6 +460,8 @@ def main():
         write_schematron(args.folder, n)
     if args.schematron_mb:
         write_schematron_document(args.folder, args.schematron_mb, seed=3000)
+    for n in args.nmap_hosts:
+        write_nmap(args.folder, n, seed=4000 + n)
 
 
 if __name__ == "__main__":

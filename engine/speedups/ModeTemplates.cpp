@@ -11,9 +11,10 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <map>
+#include <memory>
 #include <new>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -155,6 +156,53 @@ class FilingStylesheet {
   xsltStylesheet* m_pStyle;
 };
 
+// Each xsl:apply-templates' lists (nullptr for libxslt's own), by the
+// instruction's address, in a table of open addressing with at least twice
+// as many slots as instructions: the lookup runs for every node that
+// templates are applied to.
+class InstructionLists {
+ public:
+  using Found = const std::vector<Lists>*;
+
+  explicit InstructionLists(std::size_t nInstructions) {
+    while ((std::size_t{1} << m_nBits) < 2 * nInstructions) ++m_nBits;
+    m_slots.assign(std::size_t{1} << m_nBits, Entry{});
+  }
+
+  void Add(const void* pInstruction, Found pLists) {
+    std::size_t nSlot = SlotOf(pInstruction);
+    while (m_slots[nSlot].pInstruction != nullptr) nSlot = (nSlot + 1) & (m_slots.size() - 1);
+    m_slots[nSlot] = Entry{pInstruction, pLists};
+  }
+
+  // False for an instruction not added.
+  bool Find(const void* pInstruction, Found& pLists) const {
+    for (std::size_t nSlot = SlotOf(pInstruction);; nSlot = (nSlot + 1) & (m_slots.size() - 1)) {
+      const Entry& entry = m_slots[nSlot];
+      if (entry.pInstruction == pInstruction) {
+        pLists = entry.pLists;
+        return true;
+      }
+      if (entry.pInstruction == nullptr) return false;
+    }
+  }
+
+ private:
+  struct Entry {
+    const void* pInstruction = nullptr;
+    Found pLists = nullptr;
+  };
+
+  // The high bits of the address times the golden ratio's fraction.
+  std::size_t SlotOf(const void* pInstruction) const {
+    const auto nAddress = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(pInstruction));
+    return static_cast<std::size_t>((nAddress * 0x9E3779B97F4A7C15ull) >> (64 - m_nBits));
+  }
+
+  unsigned m_nBits = 3;
+  std::vector<Entry> m_slots;
+};
+
 ModeTemplates::Tables* g_pActive = nullptr;
 
 }  // namespace
@@ -166,8 +214,7 @@ struct ModeTemplates::Tables {
   // Each mode's lists, one per module, for the modes that get their own.
   std::vector<std::vector<Lists>> modes;
   std::vector<Lists> none;  // for a mode without templates
-  // Each xsl:apply-templates' lists, or nullptr for libxslt's own.
-  std::unordered_map<const xsltElemPreComp*, const std::vector<Lists>*> instructions;
+  std::unique_ptr<InstructionLists> pInstructions;
   const std::vector<Lists>* pInPlace = nullptr;
   std::vector<xsltStylePreComp*> taken;
 
@@ -192,12 +239,11 @@ namespace {
 void ApplyTemplates(xsltTransformContext* pContext, xmlNode* pNode, xmlNode* pInstruction,
                     xsltElemPreComp* pComp) {
   ModeTemplates::Tables* pTables = g_pActive;
-  if (pTables == nullptr || pTables->pContext != pContext)
+  if (pTables == nullptr || pTables->pContext != pContext || pComp == nullptr)
     return xsltApplyTemplates(pContext, pNode, pInstruction, pComp);
-  const auto found = pTables->instructions.find(pComp);
-  if (found == pTables->instructions.end())
+  const std::vector<Lists>* pLists = nullptr;
+  if (!pTables->pInstructions->Find(pComp, pLists))
     return xsltApplyTemplates(pContext, pNode, pInstruction, pComp);
-  const std::vector<Lists>* pLists = found->second;
   if (pLists != nullptr) CountSpeedUp(SpeedUp::kModeTemplates);
   const std::vector<Lists>* pBefore = pTables->pInPlace;
   if (pLists == pBefore) return xsltApplyTemplates(pContext, pNode, pInstruction, pComp);
@@ -275,10 +321,11 @@ bool ModeTemplates::Tables::Build(xsltTransformContext* pTransform) {
   none.assign(modules.size(), Lists{});
   for (const xsltStylesheet* pModule : modules) own.push_back(ListsOf(pModule));
 
+  pInstructions = std::make_unique<InstructionLists>(instructionsFound.size());
   for (xsltStylePreComp* pComp : instructionsFound) {
     const auto found = modeNumbers.find(Mode(pComp->mode, pComp->modeURI));
-    instructions[reinterpret_cast<xsltElemPreComp*>(pComp)] =
-        found == modeNumbers.end() ? &none : listsOfMode[found->second];
+    pInstructions->Add(reinterpret_cast<xsltElemPreComp*>(pComp),
+                       found == modeNumbers.end() ? &none : listsOfMode[found->second]);
   }
   taken.reserve(instructionsFound.size());
   for (xsltStylePreComp* pComp : instructionsFound) {
