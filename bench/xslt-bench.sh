@@ -18,9 +18,9 @@
 # the last results.md), CATALOG_MB (catalog sizes in MB, default "10 100"),
 # BOOK_MB (default 3), MANUAL_MB (sizes of the DocBook manual with numbered
 # objects and footnotes, default "3 6 12"), SCHEMATRON_PATTERNS (sizes of the
-# ISO Schematron schema in patterns, default "500 1000"), SCHEMATRON_MB (the
-# size of the document it checks, default 2), NMAP_HOSTS (hosts of the port
-# scan report, default 2000), XSLTMARK (libxslt's XSLTMark folder, default the one
+# ISO Schematron schema in patterns, default "500 1000", quick 20),
+# SCHEMATRON_MB (the size of the document it checks, default 2, quick 1),
+# NMAP_HOSTS (hosts of the port scan report, default 2000, quick 200), XSLTMARK (libxslt's XSLTMark folder, default the one
 # `make static` unpacks; its cases are left out when absent).
 #
 # For every workload each program first runs once under /usr/bin/time -v:
@@ -45,7 +45,7 @@ docbook=/usr/share/xml/docbook/stylesheet/docbook-xsl/html/docbook.xsl
 # The ISO Schematron skeleton for XSLT 1.0 that Debian's python3-lxml ships.
 schematron=/usr/lib/python3/dist-packages/lxml/isoschematron/resources/xsl/iso-schematron-xslt1
 if [ "$quick" = 1 ]; then
-  schematron_patterns=${SCHEMATRON_PATTERNS:-50}; schematron_mb=${SCHEMATRON_MB:-1}; nmap_hosts=${NMAP_HOSTS:-200}
+  schematron_patterns=${SCHEMATRON_PATTERNS:-20}; schematron_mb=${SCHEMATRON_MB:-1}; nmap_hosts=${NMAP_HOSTS:-200}
 else
   schematron_patterns=${SCHEMATRON_PATTERNS:-500 1000}; schematron_mb=${SCHEMATRON_MB:-2}; nmap_hosts=${NMAP_HOSTS:-2000}
 fi
