@@ -14,7 +14,10 @@ catalog-groups-<N>mb.xml (--groups-mb, groups that grow with the size),
 sort-<N>.xml (--records, for bench/sort.xsl), table-<N>.xml
 (--table-rows, for bench/table.xsl) and manual-<N>mb.xml with
 manual-<N>mb-nodtd.xml (--manual-mb, a DocBook manual with numbered
-figures, tables, examples and footnotes; see write_manual).
+figures, tables, examples and footnotes; see write_manual),
+schematron-<N>.sch (--schematron-patterns, ISO Schematron schemas of N
+patterns) with schematron-doc.xml (--schematron-mb, the document they check),
+and nmap-<N>.xml (--nmap-hosts, a port scan report for bench/nmap.xsl).
 """
 import argparse
 import contextlib
@@ -319,6 +322,114 @@ def write_manual(folder, megabytes, seed):
             f.write(tail)
 
 
+SCHEMATRON_KINDS = 500  # kinds of item in the document: one pattern's rule each
+
+
+def write_schematron(folder, patterns):
+    """schematron-<patterns>.sch: an ISO Schematron schema of that many
+    patterns over the documents of write_schematron_document, each a pass of
+    its own over the whole document once compiled; the rule of pattern i
+    fires on the items of kind i modulo 500, and every fifth pattern has a
+    second rule on the sites of a region. Reports are rare, failed asserts
+    rarer."""
+    out = ['<?xml version="1.0" encoding="UTF-8"?>\n'
+           '<schema xmlns="http://purl.oclc.org/dsdl/schematron" queryBinding="xslt">\n'
+           '  <title>Generated inventory rules</title>\n']
+    for i in range(patterns):
+        kind = i % SCHEMATRON_KINDS
+        out.append('  <pattern id="p%d">\n'
+                   '    <rule context="item[@kind=\'k%d\']">\n'
+                   '      <assert test="number(@qty) &gt;= 0">item <value-of select="@sku"/> has no'
+                   ' quantity</assert>\n'
+                   '      <report test="@qty = %d">item <value-of select="@sku"/> holds exactly %d'
+                   '</report>\n'
+                   '    </rule>\n' % (i, kind, i, i))
+        if i % 5 == 0:
+            out.append('    <rule context="site[@region=\'r%d\']">\n'
+                       '      <assert test="item">site <value-of select="@id"/> is empty</assert>\n'
+                       '    </rule>\n' % (i // 5 % 20))
+        out.append('  </pattern>\n')
+    out.append('</schema>\n')
+    with output(os.path.join(folder, "schematron-%d.sch" % patterns)) as f:
+        f.writelines(out)
+
+
+def write_schematron_document(folder, megabytes, seed):
+    """schematron-doc.xml: sites of items of 500 kinds, about the given size,
+    for the schemas of write_schematron."""
+    rng = random.Random(seed)
+    target = megabytes * 1024 * 1024
+    with output(os.path.join(folder, "schematron-doc.xml")) as f:
+        head = '<?xml version="1.0" encoding="UTF-8"?>\n<inventory>\n'
+        f.write(head)
+        written = len(head)
+        n = 0
+        site = 0
+        while written < target:
+            site += 1
+            parts = ['  <site id="s%d" region="r%d">\n' % (site, rng.randrange(20))]
+            for _ in range(rng.randint(20, 60)):
+                n += 1
+                qty = rng.randint(0, 20000) if rng.random() > 0.001 else "none"
+                parts.append('    <item sku="S%07d" kind="k%d" qty="%s"><name>%s</name>'
+                             '<note>%s</note></item>\n'
+                             % (n, rng.randrange(SCHEMATRON_KINDS), qty, words(rng, 1, 3),
+                                words(rng, 2, 6)))
+            parts.append('  </site>\n')
+            text = "".join(parts)
+            f.write(text)
+            written += len(text)
+        f.write("</inventory>\n")
+
+
+NMAP_SERVICES = [("ssh", "OpenSSH"), ("http", "nginx"), ("https", "nginx"), ("smtp", "Postfix"),
+                 ("domain", "dnsmasq"), ("mysql", "MySQL"), ("rdp", ""), ("snmp", "")]
+
+
+def write_nmap(folder, hosts, seed):
+    """nmap-<hosts>.xml: a port scan report of the shape of nmap's -oX, for
+    bench/nmap.xsl: hosts with addresses, names, status, a few ports
+    (the others counted in extraports), whose states (open, closed,
+    filtered) are attributes, operating system guesses and routes."""
+    rng = random.Random(seed)
+    with output(os.path.join(folder, "nmap-%d.xml" % hosts)) as f:
+        f.write('<?xml version="1.0" encoding="UTF-8"?>\n'
+                '<nmaprun scanner="nmap" args="nmap -sV -oX scan.xml 10.0.0.0/16" version="7.93">\n')
+        for h in range(hosts):
+            addr = "10.0.%d.%d" % (h // 250, h % 250 + 1)
+            f.write('<host starttime="%d" endtime="%d"><status state="up" reason="%s"/>\n'
+                    '<address addr="%s" addrtype="ipv4"/>\n'
+                    '<hostnames><hostname name="%s.example.net" type="PTR"/></hostnames>\n'
+                    '<ports><extraports state="closed" count="%d"/>\n'
+                    % (1700000000 + h, 1700000030 + h, rng.choice(["arp-response", "syn-ack"]),
+                       addr, rng.choice(WORDS) + str(h), rng.randint(900, 1000)))
+            for port in sorted(rng.sample(range(1, 10000), rng.randint(2, 10))):
+                state = rng.choice(["open", "open", "closed", "filtered"])
+                name, product = rng.choice(NMAP_SERVICES)
+                f.write('<port protocol="%s" portid="%d"><state state="%s" reason="%s" '
+                        'reason_ttl="64"/><service name="%s"%s method="probed" conf="10"/></port>\n'
+                        % (rng.choice(["tcp", "tcp", "udp"]), port, state,
+                           "syn-ack" if state == "open" else "reset", name,
+                           ' product="%s"' % product if product else ""))
+            f.write('</ports>\n<os>')
+            for m in range(3):
+                f.write('<osmatch name="Linux %d.%d - %d.%d" accuracy="%d" line="%d">'
+                        '<osclass type="general purpose" vendor="Linux" osfamily="Linux" '
+                        'osgen="%d.X" accuracy="%d"><cpe>cpe:/o:linux:linux_kernel:%d</cpe>'
+                        '</osclass></osmatch>'
+                        % (m + 2, rng.randint(0, 9), m + 3, rng.randint(0, 20), 98 - m,
+                           rng.randint(1000, 99999), m + 2, 98 - m, m + 2))
+            f.write('</os>\n<trace port="%d" proto="tcp">' % rng.randint(1, 1000))
+            for ttl in range(1, rng.randint(4, 12)):
+                f.write('<hop ttl="%d" ipaddr="10.%d.%d.%d" rtt="%.2f" host="hop%d.%s.example.net"/>'
+                        % (ttl, ttl, rng.randrange(256), rng.randrange(256),
+                           rng.uniform(0.1, 80), ttl, rng.choice(WORDS)))
+            f.write('</trace>\n<times srtt="%d" rttvar="%d" to="100000"/></host>\n'
+                    % (rng.randint(100, 9000), rng.randint(50, 5000)))
+        f.write('<runstats><finished time="1700009999"/><hosts up="%d" total="%d"/></runstats>\n'
+                '</nmaprun>\n' % (hosts, hosts))
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("folder")
@@ -328,6 +439,9 @@ def main():
     ap.add_argument("--records", type=int, action="append", default=[])
     ap.add_argument("--table-rows", type=int, action="append", default=[])
     ap.add_argument("--manual-mb", type=int, action="append", default=[])
+    ap.add_argument("--schematron-patterns", type=int, action="append", default=[])
+    ap.add_argument("--schematron-mb", type=int, default=0)
+    ap.add_argument("--nmap-hosts", type=int, action="append", default=[])
     args = ap.parse_args()
     os.makedirs(args.folder, exist_ok=True)
     write_tiny(args.folder)
@@ -342,6 +456,12 @@ def main():
         write_table(args.folder, n, seed=n)
     for mb in args.manual_mb:
         write_manual(args.folder, mb, seed=2000 + mb)
+    for n in args.schematron_patterns:
+        write_schematron(args.folder, n)
+    if args.schematron_mb:
+        write_schematron_document(args.folder, args.schematron_mb, seed=3000)
+    for n in args.nmap_hosts:
+        write_nmap(args.folder, n, seed=4000 + n)
 
 
 if __name__ == "__main__":

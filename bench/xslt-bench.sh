@@ -17,7 +17,10 @@
 # when empty; the table and the chart keep the other workloads' rows from
 # the last results.md), CATALOG_MB (catalog sizes in MB, default "10 100"),
 # BOOK_MB (default 3), MANUAL_MB (sizes of the DocBook manual with numbered
-# objects and footnotes, default "3 6 12"), XSLTMARK (libxslt's XSLTMark folder, default the one
+# objects and footnotes, default "3 6 12"), SCHEMATRON_PATTERNS (sizes of the
+# ISO Schematron schema in patterns, default "500 1000", quick 20),
+# SCHEMATRON_MB (the size of the document it checks, default 2, quick 1),
+# NMAP_HOSTS (hosts of the port scan report, default 2000, quick 200), XSLTMARK (libxslt's XSLTMark folder, default the one
 # `make static` unpacks; its cases are left out when absent).
 #
 # For every workload each program first runs once under /usr/bin/time -v:
@@ -39,9 +42,16 @@ book_mb=${BOOK_MB:-3}
 manuals=${MANUAL_MB:-3 6 12}
 xsltmark=${XSLTMARK:-$root/build-static/deps/work/src/libxslt/tests/XSLTMark}
 docbook=/usr/share/xml/docbook/stylesheet/docbook-xsl/html/docbook.xsl
+# The ISO Schematron skeleton for XSLT 1.0 that Debian's python3-lxml ships.
+schematron=/usr/lib/python3/dist-packages/lxml/isoschematron/resources/xsl/iso-schematron-xslt1
+if [ "$quick" = 1 ]; then
+  schematron_patterns=${SCHEMATRON_PATTERNS:-20}; schematron_mb=${SCHEMATRON_MB:-1}; nmap_hosts=${NMAP_HOSTS:-200}
+else
+  schematron_patterns=${SCHEMATRON_PATTERNS:-500 1000}; schematron_mb=${SCHEMATRON_MB:-2}; nmap_hosts=${NMAP_HOSTS:-2000}
+fi
 
 "$root/scripts/install-deps.sh" hyperfine gnuplot-nox docbook-xsl docbook-xml time python3 xsltproc \
-  xalan libsaxonhe-java default-jre-headless
+  xalan libsaxonhe-java default-jre-headless python3-lxml
 
 [ $# -gt 0 ] || set -- "quillon=$root/build-release/quillon"
 labels=()
@@ -70,8 +80,18 @@ else
   gen_args+=(--groups-mb 10 --groups-mb 100 --records 100000 --records 1000000 --table-rows 1000000)
   for mb in $manuals; do gen_args+=(--manual-mb "$mb"); done
 fi
+for n in $schematron_patterns; do gen_args+=(--schematron-patterns "$n"); done
+for n in $nmap_hosts; do gen_args+=(--nmap-hosts "$n"); done
 echo "generating workloads in $scratch"
-python3 "$root/bench/gen_workloads.py" "$scratch" "${gen_args[@]}" --book-mb "$book_mb"
+python3 "$root/bench/gen_workloads.py" "$scratch" "${gen_args[@]}" --book-mb "$book_mb" \
+  --schematron-mb "$schematron_mb"
+# Each schema compiled into the stylesheet that validates with it, as a
+# Schematron toolchain does (no includes or abstract patterns to expand).
+for n in $schematron_patterns; do
+  sch=$scratch/schematron-$n.sch
+  [ "$scratch/schematron-$n.xsl" -nt "$sch" ] ||
+    xsltproc -o "$scratch/schematron-$n.xsl" "$schematron/iso_svrl_for_xslt1.xsl" "$sch"
+done
 
 # name, stylesheet, document, rounds, runs per round and program, warm-up
 # runs before the first round.
@@ -108,6 +128,15 @@ else
     workloads+=("manual-${mb}mb|$docbook|$scratch/manual-${mb}mb.xml|$(big)")
   done
 fi
+# Schematron validation: every pattern a pass over the whole document in a
+# mode of its own; and a port scan report grouped over attributes.
+for n in $schematron_patterns; do
+  if [ "$quick" = 1 ]; then r=$(small); else r=$(big); fi
+  workloads+=("schematron-$n|$scratch/schematron-$n.xsl|$scratch/schematron-doc.xml|$r")
+done
+for n in $nmap_hosts; do
+  workloads+=("nmap-$n|$root/bench/nmap.xsl|$scratch/nmap-$n.xml|$(small)")
+done
 # XSLTMark's stylesheets on databases of the sizes its own makefile uses.
 if [ -f "$xsltmark/dbgen.pl" ]; then
   for rows in 100 1000 10000; do

@@ -37,6 +37,7 @@ const SpeedUpRow kSpeedUps[static_cast<std::size_t>(SpeedUp::kCount)] = {
     {SpeedUp::kNumberIndex, "QUILLON_NO_NUMBER_INDEX", false},
     {SpeedUp::kGeneratedIds, "QUILLON_NO_GENERATED_IDS", false},
     {SpeedUp::kNamedSteps, "QUILLON_NO_NAMED_STEPS", false},
+    {SpeedUp::kModeTemplates, "QUILLON_NO_MODE_TEMPLATES", false},
     {SpeedUp::kFilterPosition, "QUILLON_NO_FILTER_POSITION", true},
     {SpeedUp::kKeyTableAdd, "QUILLON_NO_KEY_TABLE_ADD", true},
     {SpeedUp::kUnionHash, "QUILLON_NO_UNION_HASH", true},
@@ -105,7 +106,8 @@ void ReplaceXPathFunction(xsltTransformContext* pContext, const char* pszName,
 
 TransformSpeedUps::TransformSpeedUps(xsltTransformContext* pContext)
     : m_idTables(pContext),
-      m_documents(pContext), m_numbers(pContext, m_documents), m_namedSteps(pContext, m_documents) {
+      m_documents(pContext), m_numbers(pContext, m_documents), m_namedSteps(pContext, m_documents),
+      m_modeTemplates(pContext) {
   UseFastKeyFunction(pContext);
   UseRewrittenCalls(pContext);
   UseFastSort(pContext);

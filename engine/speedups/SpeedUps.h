@@ -16,6 +16,7 @@
 
 #include "engine/speedups/DocumentIndex.h"
 #include "engine/speedups/IdTables.h"
+#include "engine/speedups/ModeTemplates.h"
 #include "engine/speedups/NamedSteps.h"
 #include "engine/speedups/NumberIndex.h"
 #include "engine/speedups/StylesheetRewrite.h"
@@ -41,6 +42,7 @@ enum class SpeedUp {
   kNumberIndex,  // xsl:number level="any" counts answered from the index
   kGeneratedIds, // generate-id() calls whose tables are kept short
   kNamedSteps,   // preceding::name and //name steps answered from lists by name
+  kModeTemplates,  // xsl:apply-templates whose lookups saw their mode's rules alone
   // Patches to the static program's libraries (patches/), which count in
   // the libraries; a program on other libraries does not have them.
   kFilterPosition,  // a literal position predicate stops the filter early
@@ -119,6 +121,7 @@ class TransformSpeedUps {
   DocumentIndex m_documents;  // before the two that use it
   NumberIndex m_numbers;
   NamedSteps m_namedSteps;
+  ModeTemplates m_modeTemplates;
 };
 
 // Before a document of a run is freed.
