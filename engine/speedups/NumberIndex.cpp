@@ -3,7 +3,8 @@
 #include "engine/StylesheetElements.h"
 #include "engine/speedups/DocumentIndex.h"
 #include "engine/speedups/SpeedUps.h"
-#include "engine/speedups/XPathCalls.h"
+#include "engine/speedups/XPathFunctions.h"
+#include "engine/speedups/XPathTree.h"
 
 #include <libxml/xmlerror.h>
 #include <libxml/xpathInternals.h>
@@ -26,25 +27,18 @@ namespace {
 
 // --- Which instructions the index may answer -------------------------------
 
-// The functions that a predicate of a count or from pattern may call and
-// still depend on nothing but the node tested and its document. Anything
-// else (current(), key(), id(), document(), an extension function, a
-// function whose answer varies with the transformation's state) leaves the
-// instruction to libxslt. and, or, div and mod stand before a parenthesis
-// as operators.
-constexpr std::string_view kPureFunctions[] = {
-    "node", "text", "comment", "processing-instruction", "last", "position", "count",
-    "local-name", "namespace-uri", "name", "string", "concat", "starts-with", "contains",
-    "substring-before", "substring-after", "substring", "string-length", "normalize-space",
-    "translate", "boolean", "not", "true", "false", "lang", "number", "sum", "floor", "ceiling",
-    "round", "generate-id", "and", "or", "div", "mod"};
-
-// True when the pattern (absent: nullptr) refers to no variable and calls no
-// function but the pure ones; text that is not a valid pattern only fails to
-// be pure, it never compiles that far.
+// True when the pattern (absent: nullptr) refers to no variable and calls
+// nothing but what depends on the node tested and its document alone
+// (XPathFunctions.h): position() and last() count the node's siblings there,
+// whatever the order the index tests the nodes in. generate-id() would
+// number them in that order, current() is the instruction's node, key(),
+// id's tables, document() and extension functions have effects of their
+// own. Text that is not a valid pattern only fails to be pure, it never
+// compiles that far.
 bool IsPurePattern(const xmlChar* pszPattern) {
-  return pszPattern == nullptr || CallsOnly(reinterpret_cast<const char*>(pszPattern),
-                                            kPureFunctions, Variables::kRefused);
+  if (pszPattern == nullptr) return true;
+  const XPathTree tree(reinterpret_cast<const char*>(pszPattern));
+  return tree.Ok() && (EffectsWithin(tree, tree.Root(), true) & ~unsigned{kPositionSize}) == 0;
 }
 
 bool IsXsltElement(const xmlNode* pNode, const char* pszName) {

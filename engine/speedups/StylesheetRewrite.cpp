@@ -1,6 +1,5 @@
 #include "engine/speedups/StylesheetRewrite.h"
 
-#include "engine/speedups/ExpressionText.h"
 #include "engine/speedups/FirstKey.h"
 #include "engine/speedups/KeyIndex.h"
 #include "engine/speedups/NamedSteps.h"
@@ -16,6 +15,19 @@
 namespace quillon {
 
 namespace {
+
+bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+std::size_t SkipSpace(const std::string& s, std::size_t i) {
+  while (i < s.size() && IsSpace(s[i])) ++i;
+  return i;
+}
+
+// Index just past the literal that opens at i; npos when it is not closed.
+std::size_t PastLiteral(const std::string& s, std::size_t i) {
+  const std::size_t nEnd = s.find(s[i], i + 1);
+  return nEnd == std::string::npos ? nEnd : nEnd + 1;
+}
 
 bool FirstKeyEnabled() {
   static const bool bEnabled = SpeedUpEnabled(SpeedUp::kFirstKey);
@@ -43,14 +55,16 @@ NamedAxes AxesLeftToWalks() {
 // its modules, had a text rewritten.
 bool s_bRewritten = false;
 
-// The text with every rewrite that is switched on applied, in turn.
-std::string RewriteExpression(const std::string& text, bool bPattern) {
+// The text with every rewrite that is switched on applied, in turn;
+// bBoolean for a text whose value is taken as a boolean.
+std::string RewriteExpression(const std::string& text, bool bPattern, bool bBoolean = false) {
   std::string out = FirstKeyEnabled() ? RewriteFirstKeys(text, bPattern) : text;
-  return NamedStepsEnabled() ? RewriteNamedSteps(out, bPattern, AxesLeftToWalks()) : out;
+  return NamedStepsEnabled() ? RewriteNamedSteps(out, bPattern, AxesLeftToWalks(), bBoolean)
+                             : out;
 }
 
-// Element name -> attributes holding an expression ('e'), a pattern ('p')
-// or an attribute value template ('a'). xsl:key is left out: its match and
+// Element name -> attributes holding an expression ('e'), a test ('t'), a
+// pattern ('p') or an attribute value template ('a'). xsl:key is left out: its match and
 // use may not call key(), and what libxslt does if they do stays its own.
 struct XsltAttribute {
   const char* pszElement;
@@ -62,7 +76,7 @@ constexpr XsltAttribute kXsltAttributes[] = {
     {"copy-of", "select", 'e'},         {"for-each", "select", 'e'},
     {"sort", "select", 'e'},            {"variable", "select", 'e'},
     {"param", "select", 'e'},           {"with-param", "select", 'e'},
-    {"if", "test", 'e'},                {"when", "test", 'e'},
+    {"if", "test", 't'},                {"when", "test", 't'},
     {"number", "value", 'e'},           {"template", "match", 'p'},
     {"number", "count", 'p'},           {"number", "from", 'p'},
     {"element", "name", 'a'},           {"element", "namespace", 'a'},
@@ -236,7 +250,7 @@ void RewriteElement(xmlNode* pElement, std::vector<std::string> extensions, bool
         continue;
       const std::string original(reinterpret_cast<const char*>(pText->content));
       std::string rewritten = kind == 'a' ? RewriteTemplate(pElement, original)
-                                          : RewriteExpression(original, kind == 'p');
+                                          : RewriteExpression(original, kind == 'p', kind == 't');
       if (rewritten == original) continue;
       const bool bTemplateMatch = xmlStrEqual(pElement->name, BAD_CAST "template");
       const bool bAccepted =
