@@ -118,6 +118,7 @@ class QuietTests {
 // --- The tables -------------------------------------------------------------
 
 struct InstructionTable {
+  bool bAsked = false;  // once, and left to libxslt
   bool bUsable = false;
   Positions counted;  // with a count pattern only
   Positions fromPlaces;
@@ -158,7 +159,10 @@ struct NumberIndex::Tables {
   xsltTransformContext* pContext = nullptr;
   std::vector<xsltStylePreComp*> taken;  // instructions whose function is ours
   DocumentIndex* pDocuments = nullptr;
-  std::map<std::pair<const void*, const xmlDoc*>, InstructionTable> instructions;
+  // by the patterns' text and namespaces (TableKey) and the document: the
+  // instructions that number alike share their table
+  std::map<std::pair<std::string, const xmlDoc*>, InstructionTable> instructions;
+  std::map<const xmlDoc*, int> tablesPerDocument;
 
   void TakeAll(xsltStylesheet* pStyle);
   InstructionTable* Instruction(xsltStylePreComp* pComp, xmlDoc* pDoc);
@@ -205,19 +209,56 @@ void NumberIndex::Tables::TakeAll(xsltStylesheet* pStyle) {
   });
 }
 
+// What makes two instructions number alike: their count and from patterns
+// as written, with the namespaces their prefixes are read with.
+std::string TableKey(const xsltStylePreComp* pComp) {
+  std::string key;
+  for (const xmlChar* psz : {pComp->numdata.count, pComp->numdata.from}) {
+    key += psz != nullptr ? reinterpret_cast<const char*>(psz) : "";
+    key += '\0';
+  }
+  for (int i = 0; i < pComp->nsNr; ++i) {
+    const xmlNs* pNs = pComp->nsList[i];
+    key += pNs->prefix != nullptr ? reinterpret_cast<const char*>(pNs->prefix) : "";
+    key += '=';
+    key += pNs->href != nullptr ? reinterpret_cast<const char*>(pNs->href) : "";
+    key += '\0';
+  }
+  return key;
+}
+
+// How many tables of patterns one document may have: past that, the
+// instructions with other patterns are left to libxslt, so the index's
+// memory stays a constant times the document's.
+constexpr int kMaxTablesPerDocument = 16;
+
 // The places where the instruction's count and from patterns match in the
-// document, or nullptr when testing them reported anything.
+// document, or nullptr when testing them reported anything. Made when the
+// same patterns are asked in the same document a second time: a number asked
+// once costs libxslt's walk back, not a walk over the whole document.
+//
+// Bound: O(document) time and memory per table, at most
+// kMaxTablesPerDocument tables per document, each made once.
 InstructionTable* NumberIndex::Tables::Instruction(xsltStylePreComp* pComp, xmlDoc* pDoc) {
-  const auto key = std::make_pair(static_cast<const void*>(pComp), pDoc);
+  auto key = std::make_pair(TableKey(pComp), static_cast<const xmlDoc*>(pDoc));
   auto found = instructions.find(key);
-  if (found != instructions.end()) return found->second.bUsable ? &found->second : nullptr;
-  InstructionTable& table = instructions[key];
+  if (found != instructions.end() && found->second.bUsable) return &found->second;
+  if (found == instructions.end()) {
+    instructions[std::move(key)].bAsked = true;
+    return nullptr;
+  }
+  InstructionTable& table = found->second;
+  if (!table.bAsked) return nullptr;  // tried and refused
+  table.bAsked = false;
   xsltCompMatch* pCount = pComp->numdata.countPat;
   xsltCompMatch* pFrom = pComp->numdata.fromPat;
   if (pCount == nullptr && pFrom == nullptr) {
     table.bUsable = true;
     return &table;
   }
+  int& nTables = tablesPerDocument[pDoc];
+  if (nTables >= kMaxTablesPerDocument) return nullptr;
+  ++nTables;
   bool bQuiet = false;
   {
     const QuietTests quiet(pContext);

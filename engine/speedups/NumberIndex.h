@@ -1,6 +1,7 @@
 // xsl:number level="any" for one transformation: libxslt's answer, counted
-// from an index built once per instruction and document instead of a walk
-// back over every preceding node of the document for every number.
+// from an index built once per document and count/from patterns (shared by
+// the instructions that have the same) instead of a walk back over every
+// preceding node of the document for every number.
 #ifndef QUILLON_ENGINE_SPEEDUPS_NUMBERINDEX_H
 #define QUILLON_ENGINE_SPEEDUPS_NUMBERINDEX_H
 

@@ -61,9 +61,11 @@ bool IsNodeType(std::string_view name) {
   return name == "node" || name == "text" || name == "comment" || name == "processing-instruction";
 }
 
-// The tokens of s, or false for a text that is no sequence of XPath tokens.
+// The tokens of s, or false for a text that is no sequence of XPath tokens
+// or whose brackets nest deeper than the parser would read.
 bool Tokenize(const std::string& s, std::vector<XPathTree::Token>& tokens) {
   using Token = XPathTree::Token;
+  int nOpen = 0;
   std::size_t i = 0;
   while ((i = SkipBlanks(s, i)) < s.size()) {
     const bool bAfterOperand = !tokens.empty() && EndsOperand(tokens.back().type);
@@ -147,6 +149,11 @@ bool Tokenize(const std::string& s, std::vector<XPathTree::Token>& tokens) {
         case ',': type = Tok::kComma; break;
         default: return false;
       }
+    }
+    if (type == Tok::kOpen || type == Tok::kOpenBracket) {
+      if (++nOpen > XPathTree::kMaxDepth) return false;
+    } else if (type == Tok::kClose || type == Tok::kCloseBracket) {
+      --nOpen;
     }
     tokens.push_back(Token{type, nStart, i});
   }
@@ -450,7 +457,6 @@ class XPathTree::Parser {
 XPathTree::XPathTree(std::string_view text) : m_text(text) {
   std::vector<Token> tokens;
   if (!Tokenize(m_text, tokens)) return;
-  m_nodes.reserve(tokens.size());
   Parser parser(*this, tokens);
   m_nRoot = parser.Parse();
   m_bOk = m_nRoot >= 0;
