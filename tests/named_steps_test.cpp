@@ -3,6 +3,7 @@
 // exactly as written. That the results stay the same is checked by the
 // speedup_named_steps tests and the fixtures on whole transformations.
 #include "engine/speedups/NamedSteps.h"
+#include "engine/speedups/XPathTree.h"
 
 #include "rewrite_cases.h"
 
@@ -119,6 +120,22 @@ TEST(NamedSteps, TakesOnlyTheAxesItIsGiven) {
   EXPECT_EQ(quillon::RewriteNamedSteps(text, false, {true, false}),
             WithMarkers("count(key('f', ., 'P')[not(@l)]) + count(//i[@r = 1])"));
   EXPECT_EQ(quillon::RewriteNamedSteps(text, false, {false, false}), text);
+}
+
+// A text nested deeper than the reader's limit is left to the library, which
+// refuses it; one within the limit is read in one pass however long.
+TEST(NamedSteps, LeavesTextsPastTheDepthLimitAsWritten) {
+  const auto nested = [](int nDepth) {
+    return "count(" + std::string(nDepth, '(') + "//a" + std::string(nDepth, ')') + ")";
+  };
+  const int nLimit = quillon::XPathTree::kMaxDepth;
+  EXPECT_EQ(quillon::RewriteNamedSteps(nested(nLimit + 1), false), nested(nLimit + 1));
+  const std::string within = quillon::RewriteNamedSteps(nested(nLimit - 2), false);
+  EXPECT_EQ(within, WithMarkers("count(" + std::string(nLimit - 2, '(') + "key('a', /, 'D')" +
+                                std::string(nLimit - 2, ')') + ")"));
+  std::string wide = "count(//a)";
+  for (int i = 0; i < 100000; ++i) wide += " + count(//a)";
+  EXPECT_NE(quillon::RewriteNamedSteps(wide, false), wide);
 }
 
 TEST(NamedSteps, MarkersAreNoUtf8) {

@@ -59,10 +59,11 @@ DocumentIndex::Table* DocumentIndex::Find(xmlDoc* pDoc) {
     return found->second.bUsable ? &found->second : nullptr;
   if (pDoc == nullptr || XSLT_IS_RES_TREE_FRAG(pDoc) || !InDocumentList(m_pContext, pDoc))
     return nullptr;
-  // The first question about a document is left to the library: a document
-  // asked once (one of many that document() loads) costs no lists.
+  // The first question about another document than the input is left to
+  // the library: a document asked once (one of many that document() loads)
+  // costs no lists.
   Table& table = m_documents[pDoc];
-  if (!table.bAsked) {
+  if (!table.bAsked && pDoc != m_pContext->initialContextDoc) {
     table.bAsked = true;
     return nullptr;
   }

@@ -89,9 +89,9 @@ class DocumentIndex {
 
   xsltTransformContext* Context() const { return m_pContext; }
 
-  // The table of pDoc, made when it is asked for the second time, or nullptr
-  // (the first time, and when it cannot be indexed: a result tree fragment,
-  // a document that holds a DTD).
+  // The table of pDoc, made on first need for the input and on the second
+  // for another document, or nullptr (before that, and when it cannot be
+  // indexed: a result tree fragment, a document that holds a DTD).
   //
   // Bound: O(document) memory per document indexed, once per transformation;
   // each name's list O(its elements), made once.

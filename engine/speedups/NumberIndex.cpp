@@ -32,8 +32,7 @@ namespace {
 // (XPathFunctions.h): position() and last() count the node's siblings there,
 // whatever the order the index tests the nodes in. generate-id() would
 // number them in that order, current() is the instruction's node, key(),
-// id's tables, document() and extension functions have effects of their
-// own. Text that is not a valid pattern only fails to be pure, it never
+// document() and extension functions have effects of their own. Text that is not a valid pattern only fails to be pure, it never
 // compiles that far.
 bool IsPurePattern(const xmlChar* pszPattern) {
   if (pszPattern == nullptr) return true;
