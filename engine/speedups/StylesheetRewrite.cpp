@@ -4,6 +4,7 @@
 #include "engine/speedups/KeyIndex.h"
 #include "engine/speedups/NamedSteps.h"
 #include "engine/speedups/SpeedUps.h"
+#include "engine/speedups/XPathTree.h"
 #include "engine/XmlPtr.h"
 
 #include <libxml/xpathInternals.h>
@@ -124,18 +125,13 @@ bool Compiles(xmlNode* pElement, const std::string& expression) {
 // tried are dropped.
 void IgnoreMessage(void*, const char*, ...) {}
 
-// Whether a variable is referred to outside literals (or a literal is not
-// closed).
+// Whether the text names a variable (or cannot be read: then it is taken as
+// one that may).
 bool RefersToVariable(const std::string& s) {
-  for (size_t i = 0; i < s.size();) {
-    if (s[i] == '\'' || s[i] == '"') {
-      i = PastLiteral(s, i);
-      if (i == std::string::npos) return true;
-      continue;
-    }
-    if (s[i] == '$') return true;
-    ++i;
-  }
+  const XPathTree tree(s);
+  if (!tree.Ok()) return true;
+  for (std::size_t i = 0; i < tree.Size(); ++i)
+    if (tree.At(static_cast<int>(i)).kind == XPathTree::Kind::kVariable) return true;
   return false;
 }
 
