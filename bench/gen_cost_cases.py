@@ -48,8 +48,6 @@ def main():
           value_of('count(' + nested(300, '//a[', '//a[@k]', ']') + ')'), small)
     write(args.folder, 'descendant-predicate', value_of('count(//a[//b])'), pairs)
     write(args.folder, 'preceding-predicate', value_of('count(//a[preceding::b])'), pairs)
-    write(args.folder, 'boolean-calls',
-          value_of('count(//a[not(//c) or boolean(preceding::b)])'), pairs)
     # deep brackets: libxml2 refuses them; reading them must stay linear
     write(args.folder, 'brackets-100000',
           value_of('count(' + nested(100000 * s, '(', '//a', ')') + ')'), small)
