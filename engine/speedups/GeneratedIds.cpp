@@ -122,7 +122,7 @@ void GenerateIdFunction(xmlXPathParserContext* ctxt, int nargs) {
 }  // namespace
 
 void UseGeneratedIdTables(xsltTransformContext* pContext) {
-  static const bool bEnabled = SpeedUpEnabled(SpeedUp::kGeneratedIds);
+  const bool bEnabled = SpeedUpEnabled(SpeedUp::kGeneratedIds);
   if (bEnabled) ReplaceXPathFunction(pContext, "generate-id", GenerateIdFunction);
 }
 

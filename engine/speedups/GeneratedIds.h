@@ -22,7 +22,7 @@ namespace quillon {
 
 // Puts our generate-id() in place of libxslt's in the context's XPath
 // function table, unless QUILLON_NO_GENERATED_IDS=1 is set in the
-// environment (read once per process).
+// environment (read for each transformation).
 void UseGeneratedIdTables(xsltTransformContext* pContext);
 
 }  // namespace quillon

@@ -37,7 +37,7 @@ void ForgetIdTable(const xmlDoc* pDoc);
 // input comes through UsePlainIdTable. Guards must not overlap.
 //
 // The guard also keeps the transformation's HTML result out of ID tables,
-// unless QUILLON_NO_RESULT_IDS=1 (read once per process): libxml2 files
+// unless QUILLON_NO_RESULT_IDS=1 (read for each transformation): libxml2 files
 // every `id` attribute of an HTML document in the document's ID table, and
 // nothing can ask the result's (XSLT has no id() for it, and the serialiser
 // reads the output method, not the table), so a page of a million rows

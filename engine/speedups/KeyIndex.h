@@ -9,7 +9,7 @@ namespace quillon {
 
 // Puts our key() in place of libxslt's in the context's XPath function
 // table, unless QUILLON_NO_KEY_INDEX=1 is set in the environment (read
-// once per process). Calls that the fast path does not cover (a number or a
+// for each transformation). Calls that the fast path does not cover (a number or a
 // result tree fragment as the value, an unbound prefix, a context node in a
 // result tree fragment, any error) go to libxslt's own function unchanged.
 void UseFastKeyFunction(xsltTransformContext* pContext);

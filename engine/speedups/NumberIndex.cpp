@@ -314,7 +314,7 @@ bool NumberIndex::Tables::Count(xmlNode* pNode, xsltStylePreComp* pComp, uint32_
 }
 
 NumberIndex::NumberIndex(xsltTransformContext* pContext, DocumentIndex& documents) {
-  static const bool bEnabled = SpeedUpEnabled(SpeedUp::kNumberIndex);
+  const bool bEnabled = SpeedUpEnabled(SpeedUp::kNumberIndex);
   if (!bEnabled || pContext == nullptr || pContext->style == nullptr ||
       pContext->xpathCtxt == nullptr || g_pActive != nullptr)
     return;

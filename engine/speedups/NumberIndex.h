@@ -17,7 +17,7 @@ namespace quillon {
 // (its imports and included files too) without a value attribute, whose
 // count and from patterns cannot depend on anything but the node they test,
 // is answered from the index, unless QUILLON_NO_NUMBER_INDEX=1 is set in the
-// environment (read once per process). The index covers the nodes of the
+// environment (read for each transformation). The index covers the nodes of the
 // input document and of the documents that document() loaded, which do not
 // change while the transformation runs; any other node, or a pattern whose
 // test reported anything while the index was built, goes to libxslt's own

@@ -263,7 +263,7 @@ void FastSort(xsltTransformContext* pContext, xmlNode** ppSorts, int nSorts) {
 }  // namespace
 
 void UseFastSort(xsltTransformContext* pContext) {
-  static const bool bEnabled = SpeedUpEnabled(SpeedUp::kSort);
+  const bool bEnabled = SpeedUpEnabled(SpeedUp::kSort);
   if (bEnabled && pContext != nullptr) xsltSetCtxtSortFunc(pContext, FastSort);
 }
 

@@ -8,7 +8,7 @@
 namespace quillon {
 
 // Makes the context sort with our function unless QUILLON_NO_SORT=1 is set
-// in the environment (read once per process). It gives the order that
+// in the environment (read for each transformation). It gives the order that
 // libxslt's own sort gives and evaluates the keys at the same moments; sorts
 // it cannot reproduce exactly (a language, a data type or order given as an
 // attribute value template, a secondary key whose values or reports could

@@ -31,12 +31,12 @@ std::size_t PastLiteral(const std::string& s, std::size_t i) {
 }
 
 bool FirstKeyEnabled() {
-  static const bool bEnabled = SpeedUpEnabled(SpeedUp::kFirstKey);
+  const bool bEnabled = SpeedUpEnabled(SpeedUp::kFirstKey);
   return bEnabled;
 }
 
 bool NamedStepsEnabled() {
-  static const bool bEnabled = SpeedUpEnabled(SpeedUp::kNamedSteps);
+  const bool bEnabled = SpeedUpEnabled(SpeedUp::kNamedSteps);
   return bEnabled;
 }
 
@@ -47,7 +47,7 @@ NamedAxes AxesLeftToWalks() {
   const auto answered = [](SpeedUp speedUp) {
     return SpeedUpInProgram(speedUp) && SpeedUpEnabled(speedUp);
   };
-  static const NamedAxes axes{!answered(SpeedUp::kPrecedingIndex),
+  const NamedAxes axes{!answered(SpeedUp::kPrecedingIndex),
                               !answered(SpeedUp::kDescendantIndex)};
   return axes;
 }
