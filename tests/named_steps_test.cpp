@@ -44,6 +44,10 @@ constexpr RewriteCase kCases[] = {
     {"count(//x[key('k', @id)])", false, nullptr},
     {"count(//x[unknown(.)])", false, nullptr},
     {"count(//x[current() = .])", false, "count(key('x', /, 'D')[current() = .])"},
+    // nor may the steps after it, which see their contexts in another order
+    {"count(preceding::a//a[generate-id() != ''])", false, nullptr},
+    {"count(//a/b[my:f(.)])", false, nullptr},
+    {"count(//a/b[last()])", false, "count(key('a', /, 'D')/b[last()])"},
     // a union that may hold nodes of another document or namespace nodes
     {"document('b.xml')//z | //x[@y]", false, nullptr},
     {"$v | preceding::x", false, nullptr},

@@ -353,6 +353,10 @@ struct Rewriter {
     } else {
       return false;
     }
+    // The steps after the call see their context nodes in document order,
+    // libxml2's in the order of its walk: their predicates may only read.
+    for (std::size_t i = nTaken; i < path.children.size(); ++i)
+      if ((EffectsWithin(tree, path.children[i]) & kTraces) != 0) return false;
     if (!MayHandOver(tree, n, bBoolean)) return false;
     const int nLast = path.children[nTaken - 1];
     out += "key('";

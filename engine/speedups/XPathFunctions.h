@@ -26,6 +26,8 @@ enum FunctionEffect : unsigned {
   kReports = 1u << 5,         // may report something that names its arguments
   kAnything = 1u << 6,        // an extension or unknown function: may print, may do anything
   kEverything = (1u << 7) - 1,
+  // what leaves traces in the order the calls are made
+  kTraces = kNumbersNodes | kLoadsDocuments | kBuildsTables | kReports | kAnything,
 };
 
 // The type of a call's value; kAny when it is not known.
