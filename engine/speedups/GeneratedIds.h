@@ -13,6 +13,9 @@
 // same. (The tables came with Debian's libxslt 1.1.35-1+deb12u4; built on an
 // earlier one, whose generate-id() keeps none, the function only passes each
 // call on.)
+//
+// Bound: the tables hold libxslt's own entries; a move costs O(entries) and
+// happens once per fourfold growth.
 #ifndef QUILLON_ENGINE_SPEEDUPS_GENERATEDIDS_H
 #define QUILLON_ENGINE_SPEEDUPS_GENERATEDIDS_H
 

@@ -16,6 +16,9 @@ namespace quillon {
 // key(), which may build a key table) go to libxslt's function, and a list
 // whose first key failed for some node is sorted as libxslt's function
 // would go on from there.
+//
+// Bound: per sort, each key computed once per node, O(n log n) comparisons
+// and O(n) memory per key, for a list of n nodes.
 void UseFastSort(xsltTransformContext* pContext);
 
 }  // namespace quillon
