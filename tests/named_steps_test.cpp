@@ -3,6 +3,7 @@
 // exactly as written. That the results stay the same is checked by the
 // speedup_named_steps tests and the fixtures on whole transformations.
 #include "engine/speedups/NamedSteps.h"
+#include "engine/speedups/XPathTree.h"
 
 #include "rewrite_cases.h"
 
@@ -27,9 +28,32 @@ constexpr RewriteCase kCases[] = {
     {"(//index[@role = $r and @type] | //setindex[count(a|$s) = count(a)])[1]", false,
      "(key('index', /, 'D')[@role = $r and @type] | key('setindex', /, 'D')[count(a|$s) = count(a)])[1]"},
     {"// x [@a] [b/c[1]]/y", false, "key('x', /, 'D')[@a][b/c[1]]/y"},
-    {"x[preceding::y[. = 'a']]", true, "x[key('y', ., 'P')[. = 'a']]"},
-    {"//x[preceding::y]", false, "key('x', /, 'D')[key('y', ., 'P')]"},
-    {"a and //b or 1 - //c", false, "a and key('b', /, 'D') or 1 - key('c', /, 'D')"},
+    {"x[count(preceding::y[. = 'a']) = 1]", true, "x[count(key('y', ., 'P')[. = 'a']) = 1]"},
+    // libxml2 stops at the first node where a boolean is asked: a step
+    // there is left to it
+    {"//x[preceding::y]", false, "key('x', /, 'D')[preceding::y]"},
+    {"a and //b or 1 - //c", false, "a and //b or 1 - key('c', /, 'D')"},
+    {"x[preceding::y[. = 'a']]", true, nullptr},
+    {"not(//x) or boolean(preceding::y)", false, nullptr},
+    {"//a[(//b)[1]]", false, "key('a', /, 'D')[(//b)[1]]"},
+    // predicates that number nodes, load documents, build tables or may do
+    // anything see the order they are tested in
+    {"count(//x[generate-id() != ''])", false, nullptr},
+    {"count(preceding::x[not(my:f(.))])", false, nullptr},
+    {"count(//x[document(@href)])", false, nullptr},
+    {"count(//x[key('k', @id)])", false, nullptr},
+    {"count(//x[unknown(.)])", false, nullptr},
+    {"count(//x[current() = .])", false, "count(key('x', /, 'D')[current() = .])"},
+    // nor may the steps after it, which see their contexts in another order
+    {"count(preceding::a//a[generate-id() != ''])", false, nullptr},
+    {"count(//a/b[my:f(.)])", false, nullptr},
+    {"count(//a/b[last()])", false, "count(key('a', /, 'D')/b[last()])"},
+    // a union that may hold nodes of another document or namespace nodes
+    {"document('b.xml')//z | //x[@y]", false, nullptr},
+    {"$v | preceding::x", false, nullptr},
+    {"count(//x | //y/namespace::*)", false, nullptr},
+    {"count(//x | preceding::y)", false, "count(key('x', /, 'D') | key('y', ., 'P'))"},
+    {"ext:node-set(//x)", false, nullptr},
     {"//x[contains(., 'a')][@a|b]", false, "key('x', /, 'D')[contains(., 'a')][@a|b]"},
     {"//x[*][@*][.][..]", false, "key('x', /, 'D')[*][@*][.][..]"},
     // Groups under [1] or [last()]: only single //name steps under [1].
@@ -100,6 +124,22 @@ TEST(NamedSteps, TakesOnlyTheAxesItIsGiven) {
   EXPECT_EQ(quillon::RewriteNamedSteps(text, false, {true, false}),
             WithMarkers("count(key('f', ., 'P')[not(@l)]) + count(//i[@r = 1])"));
   EXPECT_EQ(quillon::RewriteNamedSteps(text, false, {false, false}), text);
+}
+
+// A text nested deeper than the reader's limit is left to the library, which
+// refuses it; one within the limit is read in one pass however long.
+TEST(NamedSteps, LeavesTextsPastTheDepthLimitAsWritten) {
+  const auto nested = [](int nDepth) {
+    return "count(" + std::string(nDepth, '(') + "//a" + std::string(nDepth, ')') + ")";
+  };
+  const int nLimit = quillon::XPathTree::kMaxDepth;
+  EXPECT_EQ(quillon::RewriteNamedSteps(nested(nLimit + 1), false), nested(nLimit + 1));
+  const std::string within = quillon::RewriteNamedSteps(nested(nLimit - 2), false);
+  EXPECT_EQ(within, WithMarkers("count(" + std::string(nLimit - 2, '(') + "key('a', /, 'D')" +
+                                std::string(nLimit - 2, ')') + ")"));
+  std::string wide = "count(//a)";
+  for (int i = 0; i < 100000; ++i) wide += " + count(//a)";
+  EXPECT_NE(quillon::RewriteNamedSteps(wide, false), wide);
 }
 
 TEST(NamedSteps, MarkersAreNoUtf8) {

@@ -44,13 +44,31 @@ const NamedElements& Collect(DocumentIndex::Table& table, xmlDoc* pDoc, std::str
 
 }  // namespace
 
+// libxslt unlinks the internal DTD of the input only; in another document
+// libxml2's preceding and ancestor walks climb into the DTD and the nodes of
+// its entities, which the lists leave out.
+bool HoldsDtd(const xmlDoc* pDoc) {
+  for (const xmlNode* pNode = pDoc->children; pNode != nullptr; pNode = pNode->next)
+    if (pNode->type == XML_DTD_NODE) return true;
+  return false;
+}
+
 DocumentIndex::Table* DocumentIndex::Find(xmlDoc* pDoc) {
   auto found = m_documents.find(pDoc);
-  if (found != m_documents.end()) return found->second.bUsable ? &found->second : nullptr;
+  if (found != m_documents.end() && found->second.bBuilt)
+    return found->second.bUsable ? &found->second : nullptr;
   if (pDoc == nullptr || XSLT_IS_RES_TREE_FRAG(pDoc) || !InDocumentList(m_pContext, pDoc))
     return nullptr;
+  // The first question about another document than the input is left to
+  // the library: a document asked once (one of many that document() loads)
+  // costs no lists.
   Table& table = m_documents[pDoc];
-  table.bUsable = WalkDocument(pDoc, [&](const xmlNode* pNode, uint32_t nPlace) {
+  if (!table.bAsked && pDoc != m_pContext->initialContextDoc) {
+    table.bAsked = true;
+    return nullptr;
+  }
+  table.bBuilt = true;
+  table.bUsable = !HoldsDtd(pDoc) && WalkDocument(pDoc, [&](const xmlNode* pNode, uint32_t nPlace) {
     if (pNode->type == XML_ELEMENT_NODE) table.elementPlaces.emplace_back(pNode, nPlace);
   });
   if (!table.bUsable) {

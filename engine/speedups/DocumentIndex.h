@@ -76,6 +76,8 @@ class DocumentIndex {
   DocumentIndex& operator=(const DocumentIndex&) = delete;
 
   struct Table {
+    bool bAsked = false;  // once, and left to the library
+    bool bBuilt = false;
     bool bUsable = false;
     // Every element with its place, sorted by address: a third of a hash
     // table's memory, which a large manual notices in its peak.
@@ -87,8 +89,12 @@ class DocumentIndex {
 
   xsltTransformContext* Context() const { return m_pContext; }
 
-  // The table of pDoc, made on first need, or nullptr when it cannot be
-  // indexed.
+  // The table of pDoc, made on first need for the input and on the second
+  // for another document, or nullptr (before that, and when it cannot be
+  // indexed: a result tree fragment, a document that holds a DTD).
+  //
+  // Bound: O(document) memory per document indexed, once per transformation;
+  // each name's list O(its elements), made once.
   Table* Find(xmlDoc* pDoc);
 
   // The element's place in the table's document; false when it is none of

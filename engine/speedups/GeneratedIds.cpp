@@ -188,8 +188,7 @@ bool LibraryKeepsGeneratedIdTables() {
 // pass each call on, and its count would claim work that was not done.
 void UseGeneratedIdTables(xsltTransformContext* pContext) {
 #ifdef QUILLON_HAVE_GENERATED_ID_TABLES
-  static const bool bEnabled = SpeedUpEnabled(SpeedUp::kGeneratedIds);
-  if (bEnabled && LibraryKeepsTables())
+  if (SpeedUpEnabled(SpeedUp::kGeneratedIds) && LibraryKeepsTables())
     ReplaceXPathFunction(pContext, "generate-id", GenerateIdFunction);
 #else
   (void)pContext;

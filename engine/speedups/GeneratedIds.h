@@ -14,6 +14,9 @@
 // earlier one's header, or running on a libxslt that keeps none, which the
 // package's Depends allows and a probe of the library finds out, libxslt's
 // function stays in place.)
+//
+// Bound: the tables hold libxslt's own entries; a move costs O(entries) and
+// happens once per fourfold growth.
 #ifndef QUILLON_ENGINE_SPEEDUPS_GENERATEDIDS_H
 #define QUILLON_ENGINE_SPEEDUPS_GENERATEDIDS_H
 
@@ -23,8 +26,8 @@ namespace quillon {
 
 // Puts our generate-id() in place of libxslt's in the context's XPath
 // function table, unless QUILLON_NO_GENERATED_IDS=1 is set in the
-// environment or the running libxslt keeps no tables (each found once per
-// process).
+// environment (read for each transformation) or the running libxslt keeps
+// no tables (found once per process).
 void UseGeneratedIdTables(xsltTransformContext* pContext);
 
 // Whether this build reads the tables and the running libxslt keeps them

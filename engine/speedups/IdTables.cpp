@@ -32,12 +32,12 @@ xmlRegisterNodeFunc s_pfnPrevious = nullptr;
 xmlDeregisterNodeFunc s_pfnPreviousDeregister = nullptr;
 
 bool PlainIdTablesEnabled() {
-  static const bool bEnabled = SpeedUpEnabled(SpeedUp::kPlainIds);
+  const bool bEnabled = SpeedUpEnabled(SpeedUp::kPlainIds);
   return bEnabled;
 }
 
 bool ResultIdsLeftOutEnabled() {
-  static const bool bEnabled = SpeedUpEnabled(SpeedUp::kResultIds);
+  const bool bEnabled = SpeedUpEnabled(SpeedUp::kResultIds);
   return bEnabled;
 }
 

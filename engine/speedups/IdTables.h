@@ -10,6 +10,9 @@
 // also stops growing hash tables at 8192 buckets here, so past 65536 IDs we
 // move a document's IDs into a table with a bucket per ID, again each time
 // the count has grown fourfold. The documents and the output are the same.
+//
+// Bound: O(IDs) memory per document, each ID copied once more per fourfold
+// growth (amortised O(1) per ID).
 #ifndef QUILLON_ENGINE_SPEEDUPS_IDTABLES_H
 #define QUILLON_ENGINE_SPEEDUPS_IDTABLES_H
 
@@ -21,8 +24,8 @@ namespace quillon {
 
 // Makes the document that parser (a new one, with libxml2's own SAX
 // handlers) is about to read get an ID table of its own, kept growing as
-// the guard below keeps the others, unless QUILLON_NO_PLAIN_IDS=1 (read once
-// per process).
+// the guard below keeps the others, unless QUILLON_NO_PLAIN_IDS=1 (read for
+// each transformation).
 void UsePlainIdTable(xmlParserCtxt* pParser);
 
 // Forgets what was noted about the document's ID table, for a document that
@@ -37,7 +40,7 @@ void ForgetIdTable(const xmlDoc* pDoc);
 // input comes through UsePlainIdTable. Guards must not overlap.
 //
 // The guard also keeps the transformation's HTML result out of ID tables,
-// unless QUILLON_NO_RESULT_IDS=1 (read once per process): libxml2 files
+// unless QUILLON_NO_RESULT_IDS=1 (read for each transformation): libxml2 files
 // every `id` attribute of an HTML document in the document's ID table, and
 // nothing can ask the result's (XSLT has no id() for it, and the serialiser
 // reads the output method, not the table), so a page of a million rows

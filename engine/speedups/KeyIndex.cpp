@@ -87,7 +87,7 @@ void KeepFirstNode(xmlXPathParserContext* pParser) {
 
 // The one reading of the switch, shared by key() and the first-only calls.
 bool KeyIndexEnabled() {
-  static const bool bEnabled = SpeedUpEnabled(SpeedUp::kKeyIndex);
+  const bool bEnabled = SpeedUpEnabled(SpeedUp::kKeyIndex);
   return bEnabled;
 }
 

@@ -9,9 +9,12 @@ namespace quillon {
 
 // Puts our key() in place of libxslt's in the context's XPath function
 // table, unless QUILLON_NO_KEY_INDEX=1 is set in the environment (read
-// once per process). Calls that the fast path does not cover (a number or a
+// for each transformation). Calls that the fast path does not cover (a number or a
 // result tree fragment as the value, an unbound prefix, a context node in a
 // result tree fragment, any error) go to libxslt's own function unchanged.
+//
+// Bound: the key tables are libxslt's own, built once per document and key;
+// a call costs its lookup and the copy of the nodes it returns.
 void UseFastKeyFunction(xsltTransformContext* pContext);
 
 // Puts our key() in place of libxslt's so that the calls that the
@@ -22,6 +25,9 @@ void UseFastKeyFunction(xsltTransformContext* pContext);
 // named step's call (NamedSteps.h) gets the step's nodes. Every other call
 // is answered as before, by our lookup when the key index is on and by
 // libxslt's key() otherwise.
+//
+// Bound: a first-key call costs one lookup and one node; a named step's is
+// NamedSteps.h's.
 void UseMarkedKeyCalls(xsltTransformContext* pContext);
 
 }  // namespace quillon

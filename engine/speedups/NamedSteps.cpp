@@ -1,8 +1,9 @@
 #include "engine/speedups/NamedSteps.h"
 
-#include "engine/speedups/ExpressionText.h"
 #include "engine/speedups/NodeSets.h"
 #include "engine/speedups/SpeedUps.h"
+#include "engine/speedups/XPathFunctions.h"
+#include "engine/speedups/XPathTree.h"
 #include "engine/LibraryMemory.h"
 #include "engine/XmlPtr.h"
 
@@ -18,188 +19,6 @@
 namespace quillon {
 
 namespace {
-
-// --- The rewrite ------------------------------------------------------------
-
-// What the scans below keep of the text before the current place: the last
-// character outside blanks and literals, '\0' at the start, 'n' after a name
-// (which may end in '-' or '.') and this one after an operator name (and,
-// or, div, mod).
-constexpr char kOperatorName = '&';
-
-bool EndsOperand(char cLast) {
-  return IsNameChar(cLast) || cLast == ')' || cLast == ']' || cLast == '\'' || cLast == '"' ||
-         cLast == '*';
-}
-
-// A name is an operator only where an operand has just ended; elsewhere it
-// names an element (XPath's own rule).
-bool IsOperatorName(std::string_view word, char cLast) {
-  return (word == "and" || word == "or" || word == "div" || word == "mod") && EndsOperand(cLast);
-}
-
-// Whether a location path may begin after cLast: at the start, after an
-// opening bracket, a comma or an operator. '*' is left out, as it may be a
-// name test.
-bool StartsOperand(char cLast) {
-  return cLast == '\0' || cLast == kOperatorName || std::strchr("([,|=<>+-", cLast) != nullptr;
-}
-
-std::string Trimmed(const std::string& s) {
-  const size_t nFirst = SkipSpace(s, 0);
-  size_t nEnd = s.size();
-  while (nEnd > nFirst && IsSpace(s[nEnd - 1])) --nEnd;
-  return s.substr(nFirst, nEnd - nFirst);
-}
-
-// Whether the whole text is one call of a function whose value is a boolean.
-bool IsBooleanCall(const std::string& t) {
-  static constexpr std::string_view kBooleanFunctions[] = {
-      "not", "boolean", "true", "false", "contains", "starts-with", "lang"};
-  const size_t nName = PastName(t, 0);
-  const size_t nOpen = SkipSpace(t, nName);
-  if (nName == 0 || nOpen >= t.size() || t[nOpen] != '(') return false;
-  int nCommas = 0;
-  if (MatchingBracket(t, nOpen, nCommas) != t.size() - 1) return false;
-  const std::string_view name(t.data(), nName);
-  return std::find(std::begin(kBooleanFunctions), std::end(kBooleanFunctions), name) !=
-         std::end(kBooleanFunctions);
-}
-
-// Whether a predicate keeps the same nodes of a list in any order: it names
-// neither position() nor last() (nor anything else so called), and its
-// value is a boolean or a node-set whatever it evaluates to, never a
-// number. That holds when a comparison, `and` or `or` stands at its top
-// level (they bind loosest), when it is one call of a boolean function, and
-// when it is a plain location path (names, @, /, :, *, ., | and
-// predicates). Anything else, a variable too, may be a number.
-bool IsOrderFreeTest(const std::string& predicate) {
-  const std::string t = Trimmed(predicate);
-  if (t.empty()) return false;
-  int nDepth = 0;
-  char cLast = '\0';
-  bool bComparison = false;
-  bool bPath = true;
-  for (size_t i = 0; i < t.size();) {
-    const char c = t[i];
-    if (c == '\'' || c == '"') {
-      i = PastLiteral(t, i);
-      if (i == std::string::npos) return false;
-      bPath = bPath && nDepth > 0;
-      cLast = c;
-      continue;
-    }
-    if (IsNameStart(c)) {
-      const size_t j = PastName(t, i);
-      const std::string_view word(t.data() + i, j - i);
-      if (word == "position" || word == "last") return false;
-      if (nDepth == 0 && IsOperatorName(word, cLast)) {
-        if (word == "and" || word == "or") bComparison = true;
-        bPath = false;
-        cLast = kOperatorName;
-      } else {
-        cLast = 'n';
-      }
-      i = j;
-      continue;
-    }
-    if (c == '(' || c == '[') {
-      bPath = bPath && (c == '[' || nDepth > 0);
-      ++nDepth;
-    } else if (c == ')' || c == ']') {
-      --nDepth;
-    } else if (nDepth == 0) {
-      if (c == '=' || c == '<' || c == '>') {
-        bComparison = true;
-      } else if (c == '*') {
-        bPath = bPath && (cLast == '\0' || cLast == '/' || cLast == '@' || cLast == ':' ||
-                          cLast == '|');
-      } else if (c != '@' && c != '/' && c != ':' && c != '.' && c != '|') {
-        bPath = false;  // a blank, a digit, $, an arithmetic operator, ...
-      }
-    }
-    if (!IsSpace(c)) cLast = c;
-    ++i;
-  }
-  if (bComparison) return true;
-  const bool bStartsPath = IsNameStart(t[0]) || t[0] == '@' || t[0] == '/' || t[0] == '*' ||
-                           (t[0] == '.' && (t.size() == 1 || !(t[1] >= '0' && t[1] <= '9')));
-  return (bPath && bStartsPath) || IsBooleanCall(t);
-}
-
-// A step that the rewrite takes: its axis, its name and its predicates, and
-// the index just past its last predicate (or its name). A `preceding::name`
-// without predicates may carry a `//descendant[p]` step along.
-struct NamedStep {
-  bool bPreceding = false;
-  std::string name;
-  std::string descendant;
-  std::vector<std::string> predicates;
-  size_t nEnd = 0;
-};
-
-// Reads a name test at i (after blanks) into name, with nNameEnd just past
-// it and nNext at the first character after it and its blanks; false when
-// there is none, or a prefix, an axis or a node type test.
-bool ReadNameTest(const std::string& s, size_t i, std::string& name, size_t& nNameEnd,
-                  size_t& nNext) {
-  const size_t nName = SkipSpace(s, i);
-  nNameEnd = PastName(s, nName);
-  if (nNameEnd == nName) return false;
-  nNext = SkipSpace(s, nNameEnd);
-  if (nNext < s.size() && (s[nNext] == ':' || s[nNext] == '(')) return false;
-  name = s.substr(nName, nNameEnd - nName);
-  return true;
-}
-
-// Reads the order-free predicates from nNext on; nEnd goes past the last.
-bool ReadPredicates(const std::string& s, size_t nNext, std::vector<std::string>& predicates,
-                    size_t& nEnd) {
-  while (nNext < s.size() && s[nNext] == '[') {
-    int nCommas = 0;
-    const size_t nClose = MatchingBracket(s, nNext, nCommas);
-    if (nClose == std::string::npos) return false;
-    predicates.push_back(s.substr(nNext + 1, nClose - nNext - 1));
-    if (!IsOrderFreeTest(predicates.back())) return false;
-    nEnd = nClose + 1;
-    nNext = SkipSpace(s, nEnd);
-  }
-  return true;
-}
-
-// Reads `preceding::name[p]...`, `preceding::name//descendant[p]...` or
-// `//name[p]...` at i into step; false when the text there is no such step
-// with order-free predicates.
-bool ReadNamedStep(const std::string& s, size_t i, NamedStep& step) {
-  size_t nName = 0;
-  if (s[i] == '/') {
-    if (i + 1 >= s.size() || s[i + 1] != '/') return false;
-    nName = i + 2;
-    step.bPreceding = false;
-  } else {
-    const size_t nAxisEnd = PastName(s, i);
-    if (s.compare(i, nAxisEnd - i, "preceding") != 0) return false;
-    const size_t nColons = SkipSpace(s, nAxisEnd);
-    if (s.compare(nColons, 2, "::") != 0) return false;
-    nName = nColons + 2;
-    step.bPreceding = true;
-  }
-  size_t nNext = 0;
-  if (!ReadNameTest(s, nName, step.name, step.nEnd, nNext)) return false;
-  if (step.bPreceding && s.compare(nNext, 2, "//") == 0) {
-    NamedStep inner;
-    size_t nInnerNext = 0;
-    if (ReadNameTest(s, nNext + 2, inner.name, inner.nEnd, nInnerNext)) {
-      if (ReadPredicates(s, nInnerNext, inner.predicates, inner.nEnd)) {
-        step.descendant = inner.name;
-        step.predicates = std::move(inner.predicates);
-        step.nEnd = inner.nEnd;
-        return true;
-      }
-    }
-  }
-  return ReadPredicates(s, nNext, step.predicates, step.nEnd);
-}
 
 // --- The answers -------------------------------------------------------------
 
@@ -365,123 +184,200 @@ char MarkerOf(const xmlXPathParserContext* pParser, int nArgs) {
   return 0;
 }
 
-// Splits an expression at the unions of its top level; false when a
-// literal or a bracket is not closed (never in a group's balanced text).
-bool SplitUnion(const std::string& s, std::vector<std::string>& branches) {
-  size_t nStart = 0;
-  for (size_t i = 0; i < s.size();) {
-    const char c = s[i];
-    if (c == '\'' || c == '"') {
-      i = PastLiteral(s, i);
-      if (i == std::string::npos) return false;
-      continue;
-    }
-    if (c == '(' || c == '[') {
-      int nCommas = 0;
-      i = MatchingBracket(s, i, nCommas);
-      if (i == std::string::npos) return false;
-    } else if (c == '|') {
-      branches.push_back(Trimmed(s.substr(nStart, i - nStart)));
-      nStart = i + 1;
-    }
-    ++i;
-  }
-  branches.push_back(Trimmed(s.substr(nStart)));
+
+// --- The rewrite ------------------------------------------------------------
+//
+// Bound: one reading of the text (XPathTree.h) and one copy of it; each step
+// taken grows by the constant length of its call.
+
+using Kind = XPathTree::Kind;
+
+// Whether a predicate keeps the same nodes of a list whatever the order and
+// the place its nodes are tested in: its value is a boolean or a node-set,
+// never a number (which counts positions), and it calls nothing that sees the
+// order, numbers nodes, loads documents, builds tables, reports or may do
+// anything else (XPathFunctions.h).
+bool IsOrderFree(const XPathTree& tree, int nPredicate) {
+  const int nExpr = tree.At(nPredicate).children.front();
+  const ValueType type = TypeOf(tree, nExpr);
+  if (type != ValueType::kBoolean && type != ValueType::kNodeSet) return false;
+  return (EffectsWithin(tree, nExpr) & ~unsigned{kCurrentNode}) == 0;
+}
+
+bool AllOrderFree(const XPathTree& tree, int nStep) {
+  for (int nPredicate : tree.At(nStep).children)
+    if (!IsOrderFree(tree, nPredicate)) return false;
   return true;
 }
 
-// Whether the group `(inner)` followed by the predicates `[first]...` may be
-// rewritten inside. libxml2 answers `(A | B)[1]` and `(A | B)[last()]` by
-// evaluating the branches one after the other, the later ones only as far as
-// the nodes found so far leave open, and swaps the branches for the next
-// time by how many nodes each visited. A step made a call visits none and is
-// never cut short, so the other branches would be evaluated in another order
-// and cut otherwise, and libxml2's cut does not always keep its answer. It
-// does keep it for [1] on steps along document order: each branch keeps
-// every node before the first that the others found. So such a group is
-// rewritten only under [1] and when every branch is a single //name step;
-// under any other predicate that may count positions it is left as written.
-bool MayRewriteGroup(const std::string& inner, const std::vector<std::string>& predicates) {
+// `//name[p]...` as a path's first step: a plain name on the implicit child
+// axis.
+bool IsDescendantStep(const XPathTree& tree, const XPathTree::Node& path) {
+  if (!path.bAbsolute || path.children.empty()) return false;
+  const XPathTree::Node& step = tree.At(path.children.front());
+  return step.bAfterDoubleSlash && step.text == "child" && !step.bAxisWritten && step.bPlainName;
+}
+
+bool IsPrecedingStep(const XPathTree::Node& step) {
+  return step.text == "preceding" && step.bPlainName;
+}
+
+// Whether a union's nodes all come from the context node's document: each
+// branch is a location path (no variable, call or group before it) and
+// none of them reaches namespace nodes. libxml2 cannot order nodes of two
+// documents, or namespace nodes among others, and its sort then keeps
+// what the branches handed over in their own order, which a step made a call
+// does not keep.
+bool IsUnionOfOneDocument(const XPathTree& tree, int nUnion) {
+  for (int nBranch : tree.At(nUnion).children) {
+    const XPathTree::Node& branch = tree.At(nBranch);
+    if (branch.kind != Kind::kPath || branch.bHead) return false;
+    for (int nStep : branch.children)
+      if (tree.At(nStep).text == "namespace") return false;
+  }
+  return true;
+}
+
+// Whether a group `(A | B ...)[...]` may hold a taken step. libxml2 answers
+// `(A | B)[1]` and `(A | B)[last()]` by evaluating the branches one after
+// the other, the later ones only as far as the nodes found so far leave
+// open, and swaps the branches for the next time by how many nodes each
+// visited. A step made a call visits none and is never cut short, so the
+// other branches would be evaluated in another order and cut otherwise, and
+// libxml2's cut does not always keep its answer. It does keep it for [1] on
+// steps along document order: each branch keeps every node before the first
+// that the others found. So such a group is taken only under [1] and when
+// every branch is a single //name step; under any other predicate that may
+// count positions it is left as written. (The call costs the length of the
+// name's list where libxml2's cut stops at the first node; DocBook asks so
+// for the book's index from every index entry, where the list is short.)
+bool MayHoldTakenStep(const XPathTree& tree, int nGroup, int nFilter) {
+  const XPathTree::Node& filter = tree.At(nFilter);
   bool bLimited = false;
-  for (const std::string& predicate : predicates)
-    bLimited = bLimited || !IsOrderFreeTest(predicate);
+  for (std::size_t i = 1; i < filter.children.size(); ++i)
+    bLimited = bLimited || !IsOrderFree(tree, filter.children[i]);
   if (!bLimited) return true;
-  if (predicates.size() != 1 || Trimmed(predicates.front()) != "1") return false;
-  std::vector<std::string> branches;
-  if (!SplitUnion(inner, branches)) return false;
-  for (const std::string& branch : branches) {
-    NamedStep step;
-    if (branch.empty() || !ReadNamedStep(branch, 0, step) || step.nEnd != branch.size() ||
-        step.bPreceding)
+  if (filter.children.size() != 2) return false;
+  const XPathTree::Node& first = tree.At(tree.At(filter.children[1]).children.front());
+  if (first.kind != Kind::kNumber || first.text != "1") return false;
+  const int nInner = tree.At(nGroup).children.front();
+  std::vector<int> branches{nInner};
+  if (tree.At(nInner).kind == Kind::kUnion) branches = tree.At(nInner).children;
+  for (int nBranch : branches) {
+    const XPathTree::Node& branch = tree.At(nBranch);
+    if (branch.kind != Kind::kPath || branch.children.size() != 1 ||
+        !IsDescendantStep(tree, branch))
       return false;
   }
   return true;
 }
 
-// The predicates that follow s's group closing at nClose.
-std::vector<std::string> PredicatesAfter(const std::string& s, size_t nClose) {
-  std::vector<std::string> predicates;
-  size_t nNext = SkipSpace(s, nClose + 1);
-  while (nNext < s.size() && s[nNext] == '[') {
-    int nCommas = 0;
-    const size_t nEnd = MatchingBracket(s, nNext, nCommas);
-    if (nEnd == std::string::npos) break;
-    predicates.push_back(s.substr(nNext + 1, nEnd - nNext - 1));
-    nNext = SkipSpace(s, nEnd + 1);
+// Whether the nodes of the path at nPath, made a call, reach only places
+// where the library's answer does not depend on the order it handed them
+// over in, nor on its stopping at the first node: followed up the tree to
+// where they are counted, compared, turned into a string or a number, made
+// the context of further steps, or returned from the whole expression (which
+// libxml2 sorts, in one document, into document order). A boolean context
+// (a predicate, and, or, boolean(), not(), bBoolean for the whole) stops at
+// the first node in libxml2, so a step there is left to it; so is one whose
+// nodes reach an extension function or a union that may hold nodes of
+// another document.
+bool MayHandOver(const XPathTree& tree, int nPath, bool bBoolean) {
+  int n = nPath;
+  for (int nUp = tree.At(n).nParent;; n = nUp, nUp = tree.At(n).nParent) {
+    if (nUp < 0) return !bBoolean;
+    const XPathTree::Node& up = tree.At(nUp);
+    switch (up.kind) {
+      case Kind::kUnion:
+        if (!IsUnionOfOneDocument(tree, nUp)) return false;
+        break;
+      case Kind::kGroup:
+        break;
+      case Kind::kFilter:
+        if (up.children.front() != n) return false;  // a predicate
+        if (tree.At(n).kind == Kind::kGroup && !MayHoldTakenStep(tree, n, nUp)) return false;
+        break;
+      case Kind::kPath:
+        return true;  // the head: its nodes become contexts
+      case Kind::kPredicate:
+        return false;
+      case Kind::kBinary:
+        return up.text != "and" && up.text != "or";
+      case Kind::kNegate:
+        return true;
+      case Kind::kCall:
+        return up.text != "boolean" && up.text != "not" &&
+               LookUpFunction(up.text).effects != kEverything;
+      default:
+        return false;
+    }
   }
-  return predicates;
 }
+
+struct Rewriter {
+  const XPathTree& tree;
+  bool bPattern;
+  bool bBoolean;
+  NamedAxes axes;
+
+  // Writes the call that stands for the path at n, when it is a taken one.
+  bool operator()(int n, std::string& out) const {
+    const XPathTree::Node& path = tree.At(n);
+    if (path.kind != Kind::kPath || path.bHead || path.children.empty()) return false;
+    if (bPattern && !tree.InPredicate(n)) return false;
+    const int nFirst = path.children.front();
+    const XPathTree::Node& first = tree.At(nFirst);
+    std::size_t nTaken = 0;  // steps the call stands for
+    const char* pszMarker = nullptr;
+    std::string name = first.test;
+    if (IsDescendantStep(tree, path)) {
+      if (!axes.bDescendant || !AllOrderFree(tree, nFirst)) return false;
+      nTaken = 1;
+      pszMarker = kDescendantMarker;
+    } else if (!path.bAbsolute && IsPrecedingStep(first)) {
+      if (!axes.bPreceding) return false;
+      const int nSecond = path.children.size() > 1 ? path.children[1] : -1;
+      if (first.children.empty() && nSecond >= 0 && tree.At(nSecond).bAfterDoubleSlash &&
+          tree.At(nSecond).text == "child" && !tree.At(nSecond).bAxisWritten &&
+          tree.At(nSecond).bPlainName &&
+          AllOrderFree(tree, nSecond)) {
+        nTaken = 2;
+        pszMarker = kPrecedingDescendantMarker;
+        name += "//" + tree.At(nSecond).test;
+      } else if (AllOrderFree(tree, nFirst)) {
+        nTaken = 1;
+        pszMarker = kPrecedingMarker;
+      } else {
+        return false;
+      }
+    } else {
+      return false;
+    }
+    // The steps after the call see their context nodes in document order,
+    // libxml2's in the order of its walk: their predicates may only read.
+    for (std::size_t i = nTaken; i < path.children.size(); ++i)
+      if ((EffectsWithin(tree, path.children[i]) & kTraces) != 0) return false;
+    if (!MayHandOver(tree, n, bBoolean)) return false;
+    const int nLast = path.children[nTaken - 1];
+    out += "key('";
+    out += name;
+    out += pszMarker == kDescendantMarker ? "', /, '" : "', ., '";
+    out += pszMarker;
+    out += "')";
+    for (int nPredicate : tree.At(nLast).children) tree.Emit(nPredicate, out, *this);
+    tree.EmitFrom(n, tree.At(nLast).nEnd, nTaken, out, *this);
+    return true;
+  }
+};
 
 }  // namespace
 
-std::string RewriteNamedSteps(const std::string& s, bool bPattern, NamedAxes axes) {
+std::string RewriteNamedSteps(const std::string& s, bool bPattern, NamedAxes axes, bool bBoolean) {
+  const XPathTree tree(s);
+  if (!tree.Ok()) return s;
   std::string out;
   out.reserve(s.size());
-  char cLast = '\0';
-  int nBrackets = 0;
-  size_t i = 0;
-  while (i < s.size()) {
-    const char c = s[i];
-    NamedStep step;
-    if ((c == '/' || IsNameStart(c)) && StartsOperand(cLast) && (!bPattern || nBrackets > 0) &&
-        ReadNamedStep(s, i, step) && (step.bPreceding ? axes.bPreceding : axes.bDescendant)) {
-      out += "key('";
-      out += step.name;
-      if (!step.descendant.empty()) out += "//" + step.descendant;
-      out += step.bPreceding ? "', ., '" : "', /, '";
-      out += !step.bPreceding             ? kDescendantMarker
-             : step.descendant.empty() ? kPrecedingMarker
-                                       : kPrecedingDescendantMarker;
-      out += "')";
-      for (const std::string& predicate : step.predicates)
-        out += '[' + RewriteNamedSteps(predicate, false, axes) + ']';
-      cLast = ']';
-      i = step.nEnd;
-      continue;
-    }
-    if (c == '(' && StartsOperand(cLast)) {  // a group, not a call
-      int nCommas = 0;
-      const size_t nClose = MatchingBracket(s, i, nCommas);
-      if (nClose == std::string::npos) return s;
-      const std::string inner = s.substr(i + 1, nClose - i - 1);
-      if (!MayRewriteGroup(inner, PredicatesAfter(s, nClose))) {
-        out.append(s, i, nClose + 1 - i);
-        cLast = ')';
-        i = nClose + 1;
-        continue;
-      }
-    }
-    if (IsNameStart(c)) {
-      const size_t j = PastName(s, i);
-      const bool bOperator = IsOperatorName(std::string_view(s.data() + i, j - i), cLast);
-      out.append(s, i, j - i);
-      cLast = bOperator ? kOperatorName : 'n';
-      i = j;
-      continue;
-    }
-    i = CopyToken(s, i, out, cLast, nBrackets);
-    if (i == std::string::npos) return s;
-  }
+  tree.Emit(tree.Root(), out, Rewriter{tree, bPattern, bBoolean, axes});
   return out;
 }
 

@@ -12,10 +12,16 @@
 //   preceding::a//b[p]   ->  key('a//b', ., '<preceding-descendant marker>')[p]
 //   //name[p]            ->  key('name', /, '<descendant marker>')[p]
 // A step's predicates count positions along its axis, a filter's in document
-// order, so only predicates that cannot be a number and do not call
-// position() or last() go along; a step with any other predicate, a prefix
-// or a node test that is not a name stays as written. The call returns the
-// step's nodes in document order: the set the location path would give.
+// order, so only predicates that cannot be a number and call nothing that
+// sees the order or leaves a trace (XPathFunctions.h) go along; a step with
+// any other predicate, a prefix or a node test that is not a name stays as
+// written. The call returns the step's nodes in document order: the set the
+// location path would give, so it is taken only where its nodes cannot meet
+// nodes of another document in a union, and not where libxml2 would stop at
+// the first node (a boolean context).
+//
+// Bound: the rewrite is linear in the text; the answers' lists are the
+// DocumentIndex's, O(document) once per document and name.
 #ifndef QUILLON_ENGINE_SPEEDUPS_NAMEDSTEPS_H
 #define QUILLON_ENGINE_SPEEDUPS_NAMEDSTEPS_H
 
@@ -39,10 +45,12 @@ struct NamedAxes {
 };
 
 // Rewrites the steps described above at the start of every location path of
-// an XPath expression (in a pattern, only inside its predicates). String
-// literals are copied as they are. Whether libxslt accepts the text is
-// checked by the caller.
-std::string RewriteNamedSteps(const std::string& expression, bool bPattern, NamedAxes axes = {});
+// an XPath expression (in a pattern, only inside its predicates); bBoolean
+// says that the whole is taken as a boolean (xsl:if's test). A text that
+// XPathTree cannot read is returned as it is. Whether libxslt accepts the
+// text is checked by the caller.
+std::string RewriteNamedSteps(const std::string& expression, bool bPattern, NamedAxes axes = {},
+                              bool bBoolean = false);
 
 // For the life of one transformation, the marked calls of its context are
 // answered from the documents' index where it covers the context node's

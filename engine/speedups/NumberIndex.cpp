@@ -4,7 +4,8 @@
 #include "engine/StylesheetElements.h"
 #include "engine/speedups/DocumentIndex.h"
 #include "engine/speedups/SpeedUps.h"
-#include "engine/speedups/XPathCalls.h"
+#include "engine/speedups/XPathFunctions.h"
+#include "engine/speedups/XPathTree.h"
 
 #include <libxml/xmlerror.h>
 #include <libxml/xpathInternals.h>
@@ -27,25 +28,17 @@ namespace {
 
 // --- Which instructions the index may answer -------------------------------
 
-// The functions that a predicate of a count or from pattern may call and
-// still depend on nothing but the node tested and its document. Anything
-// else (current(), key(), id(), document(), an extension function, a
-// function whose answer varies with the transformation's state) leaves the
-// instruction to libxslt. and, or, div and mod stand before a parenthesis
-// as operators.
-constexpr std::string_view kPureFunctions[] = {
-    "node", "text", "comment", "processing-instruction", "last", "position", "count",
-    "local-name", "namespace-uri", "name", "string", "concat", "starts-with", "contains",
-    "substring-before", "substring-after", "substring", "string-length", "normalize-space",
-    "translate", "boolean", "not", "true", "false", "lang", "number", "sum", "floor", "ceiling",
-    "round", "generate-id", "and", "or", "div", "mod"};
-
-// True when the pattern (absent: nullptr) refers to no variable and calls no
-// function but the pure ones; text that is not a valid pattern only fails to
-// be pure, it never compiles that far.
+// True when the pattern (absent: nullptr) refers to no variable and calls
+// nothing but what depends on the node tested and its document alone
+// (XPathFunctions.h): position() and last() count the node's siblings there,
+// whatever the order the index tests the nodes in. generate-id() would
+// number them in that order, current() is the instruction's node, key(),
+// document() and extension functions have effects of their own. Text that is not a valid pattern only fails to be pure, it never
+// compiles that far.
 bool IsPurePattern(const xmlChar* pszPattern) {
-  return pszPattern == nullptr || CallsOnly(reinterpret_cast<const char*>(pszPattern),
-                                            kPureFunctions, Variables::kRefused);
+  if (pszPattern == nullptr) return true;
+  const XPathTree tree(reinterpret_cast<const char*>(pszPattern));
+  return tree.Ok() && (EffectsWithin(tree, tree.Root(), true) & ~unsigned{kPositionSize}) == 0;
 }
 
 bool IsXsltElement(const xmlNode* pNode, const char* pszName) {
@@ -125,6 +118,7 @@ class QuietTests {
 // --- The tables -------------------------------------------------------------
 
 struct InstructionTable {
+  bool bAsked = false;  // once, and left to libxslt
   bool bUsable = false;
   Positions counted;  // with a count pattern only
   Positions fromPlaces;
@@ -165,7 +159,10 @@ struct NumberIndex::Tables {
   xsltTransformContext* pContext = nullptr;
   std::vector<xsltStylePreComp*> taken;  // instructions whose function is ours
   DocumentIndex* pDocuments = nullptr;
-  std::map<std::pair<const void*, const xmlDoc*>, InstructionTable> instructions;
+  // by the patterns' text and namespaces (TableKey) and the document: the
+  // instructions that number alike share their table
+  std::map<std::pair<std::string, const xmlDoc*>, InstructionTable> instructions;
+  std::map<const xmlDoc*, int> tablesPerDocument;
 
   void TakeAll(xsltStylesheet* pStyle);
   InstructionTable* Instruction(xsltStylePreComp* pComp, xmlDoc* pDoc);
@@ -212,19 +209,56 @@ void NumberIndex::Tables::TakeAll(xsltStylesheet* pStyle) {
   });
 }
 
+// What makes two instructions number alike: their count and from patterns
+// as written, with the namespaces their prefixes are read with.
+std::string TableKey(const xsltStylePreComp* pComp) {
+  std::string key;
+  for (const xmlChar* psz : {pComp->numdata.count, pComp->numdata.from}) {
+    key += psz != nullptr ? reinterpret_cast<const char*>(psz) : "";
+    key += '\0';
+  }
+  for (int i = 0; i < pComp->nsNr; ++i) {
+    const xmlNs* pNs = pComp->nsList[i];
+    key += pNs->prefix != nullptr ? reinterpret_cast<const char*>(pNs->prefix) : "";
+    key += '=';
+    key += pNs->href != nullptr ? reinterpret_cast<const char*>(pNs->href) : "";
+    key += '\0';
+  }
+  return key;
+}
+
+// How many tables of patterns one document may have: past that, the
+// instructions with other patterns are left to libxslt, so the index's
+// memory stays a constant times the document's.
+constexpr int kMaxTablesPerDocument = 16;
+
 // The places where the instruction's count and from patterns match in the
-// document, or nullptr when testing them reported anything.
+// document, or nullptr when testing them reported anything. Made when the
+// same patterns are asked in the same document a second time: a number asked
+// once costs libxslt's walk back, not a walk over the whole document.
+//
+// Bound: O(document) time and memory per table, at most
+// kMaxTablesPerDocument tables per document, each made once.
 InstructionTable* NumberIndex::Tables::Instruction(xsltStylePreComp* pComp, xmlDoc* pDoc) {
-  const auto key = std::make_pair(static_cast<const void*>(pComp), pDoc);
+  auto key = std::make_pair(TableKey(pComp), static_cast<const xmlDoc*>(pDoc));
   auto found = instructions.find(key);
-  if (found != instructions.end()) return found->second.bUsable ? &found->second : nullptr;
-  InstructionTable& table = instructions[key];
+  if (found != instructions.end() && found->second.bUsable) return &found->second;
+  if (found == instructions.end()) {
+    instructions[std::move(key)].bAsked = true;
+    return nullptr;
+  }
+  InstructionTable& table = found->second;
+  if (!table.bAsked) return nullptr;  // tried and refused
+  table.bAsked = false;
   xsltCompMatch* pCount = pComp->numdata.countPat;
   xsltCompMatch* pFrom = pComp->numdata.fromPat;
   if (pCount == nullptr && pFrom == nullptr) {
     table.bUsable = true;
     return &table;
   }
+  int& nTables = tablesPerDocument[pDoc];
+  if (nTables >= kMaxTablesPerDocument) return nullptr;
+  ++nTables;
   bool bQuiet = false;
   {
     const QuietTests quiet(pContext);
@@ -281,7 +315,7 @@ bool NumberIndex::Tables::Count(xmlNode* pNode, xsltStylePreComp* pComp, uint32_
 }
 
 NumberIndex::NumberIndex(xsltTransformContext* pContext, DocumentIndex& documents) {
-  static const bool bEnabled = SpeedUpEnabled(SpeedUp::kNumberIndex);
+  const bool bEnabled = SpeedUpEnabled(SpeedUp::kNumberIndex);
   if (!bEnabled || pContext == nullptr || pContext->style == nullptr ||
       pContext->xpathCtxt == nullptr || g_pActive != nullptr)
     return;

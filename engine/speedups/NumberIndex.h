@@ -1,6 +1,7 @@
 // xsl:number level="any" for one transformation: libxslt's answer, counted
-// from an index built once per instruction and document instead of a walk
-// back over every preceding node of the document for every number.
+// from an index built once per document and count/from patterns (shared by
+// the instructions that have the same) instead of a walk back over every
+// preceding node of the document for every number.
 #ifndef QUILLON_ENGINE_SPEEDUPS_NUMBERINDEX_H
 #define QUILLON_ENGINE_SPEEDUPS_NUMBERINDEX_H
 
@@ -16,7 +17,7 @@ namespace quillon {
 // (its imports and included files too) without a value attribute, whose
 // count and from patterns cannot depend on anything but the node they test,
 // is answered from the index, unless QUILLON_NO_NUMBER_INDEX=1 is set in the
-// environment (read once per process). The index covers the nodes of the
+// environment (read for each transformation). The index covers the nodes of the
 // input document and of the documents that document() loaded, which do not
 // change while the transformation runs; any other node, or a pattern whose
 // test reported anything while the index was built, goes to libxslt's own

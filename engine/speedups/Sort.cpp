@@ -1,7 +1,8 @@
 #include "engine/speedups/Sort.h"
 
 #include "engine/speedups/SpeedUps.h"
-#include "engine/speedups/XPathCalls.h"
+#include "engine/speedups/XPathFunctions.h"
+#include "engine/speedups/XPathTree.h"
 #include "engine/LibraryMemory.h"
 
 #include <libxml/xpathInternals.h>
@@ -21,30 +22,19 @@ namespace quillon {
 
 namespace {
 
-// The functions a secondary key may call for our sort to stand in for
-// libxslt's. libxslt computes a secondary key only when two nodes tie on
-// the keys before it, for the whole list in the order its sort has left it
-// so far; ours computes it at the same moment, in the list's first order.
-// So a secondary key must give every node the same value, and leave the
-// same traces, whichever nodes were evaluated before it: position() and
-// last() see the order; generate-id() numbers nodes as it meets them;
-// document() loads in that order; key() builds a document's key tables at
-// its first call there, and a table's use may call any of these;
-// format-number(), system-property(), function-available() and
-// element-available() report names that may differ from node to node, so
-// their reports could come in another order; an extension function may do
-// anything. What is left reads the tree, and reports (XPath's own errors)
-// in words that do not depend on the node.
-constexpr std::string_view kOrderFreeFunctions[] = {
-    // node tests
-    "node", "text", "comment", "processing-instruction",
-    // XPath 1.0, less position() and last()
-    "count", "id", "local-name", "namespace-uri", "name", "string", "concat", "starts-with",
-    "contains", "substring-before", "substring-after", "substring", "string-length",
-    "normalize-space", "translate", "boolean", "not", "true", "false", "lang", "number", "sum",
-    "floor", "ceiling", "round",
-    // XSLT 1.0, those that only read
-    "current", "unparsed-entity-uri"};
+// Whether a secondary key may be computed by our sort. libxslt computes a
+// secondary key only when two nodes tie on the keys before it, for the
+// whole list in the order its sort has left it so far; ours computes it at
+// the same moment, in the list's first order. So a secondary key must give
+// every node the same value, and leave the same traces, whichever nodes were
+// evaluated before it: it may read the tree and current(), and call nothing
+// that sees the order, numbers nodes, loads documents, builds tables,
+// reports names that may differ from node to node or may do anything
+// (XPathFunctions.h).
+bool IsOrderFreeKey(const xmlChar* pszSelect) {
+  const XPathTree tree(reinterpret_cast<const char*>(pszSelect));
+  return tree.Ok() && (EffectsWithin(tree, tree.Root()) & ~unsigned{kCurrentNode}) == 0;
+}
 
 // One xsl:sort's compiled form, or null.
 xsltStylePreComp* SortComp(xmlNode* pSort) {
@@ -62,9 +52,7 @@ bool CanSort(xmlNode** ppSorts, int nSorts) {
         (pComp->order == nullptr && pComp->has_order))
       return false;
     if (pComp->has_lang || pComp->locale != nullptr) return false;
-    if (i > 0 && !CallsOnly(reinterpret_cast<const char*>(pComp->select), kOrderFreeFunctions,
-                             Variables::kAllowed))
-      return false;
+    if (i > 0 && !IsOrderFreeKey(pComp->select)) return false;
   }
   return true;
 }
@@ -275,7 +263,7 @@ void FastSort(xsltTransformContext* pContext, xmlNode** ppSorts, int nSorts) {
 }  // namespace
 
 void UseFastSort(xsltTransformContext* pContext) {
-  static const bool bEnabled = SpeedUpEnabled(SpeedUp::kSort);
+  const bool bEnabled = SpeedUpEnabled(SpeedUp::kSort);
   if (bEnabled && pContext != nullptr) xsltSetCtxtSortFunc(pContext, FastSort);
 }
 

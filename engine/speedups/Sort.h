@@ -8,7 +8,7 @@
 namespace quillon {
 
 // Makes the context sort with our function unless QUILLON_NO_SORT=1 is set
-// in the environment (read once per process). It gives the order that
+// in the environment (read for each transformation). It gives the order that
 // libxslt's own sort gives and evaluates the keys at the same moments; sorts
 // it cannot reproduce exactly (a language, a data type or order given as an
 // attribute value template, a secondary key whose values or reports could
@@ -16,6 +16,9 @@ namespace quillon {
 // key(), which may build a key table) go to libxslt's function, and a list
 // whose first key failed for some node is sorted as libxslt's function
 // would go on from there.
+//
+// Bound: per sort, each key computed once per node, O(n log n) comparisons
+// and O(n) memory per key, for a list of n nodes.
 void UseFastSort(xsltTransformContext* pContext);
 
 }  // namespace quillon

@@ -79,7 +79,16 @@ std::string SpeedUpName(const SpeedUpRow& row) {
   return name;
 }
 
-bool SpeedUpEnabled(SpeedUp speedUp) { return !SwitchedOn(RowOf(speedUp).pszSwitch); }
+namespace {
+bool s_bOursOff = false;
+}  // namespace
+
+void SwitchOffOurSpeedUps(bool bOff) { s_bOursOff = bOff; }
+
+bool SpeedUpEnabled(SpeedUp speedUp) {
+  if (s_bOursOff && !RowOf(speedUp).bPatched) return false;
+  return !SwitchedOn(RowOf(speedUp).pszSwitch);
+}
 
 bool SpeedUpInProgram(SpeedUp speedUp) { return RunsOf(speedUp) != nullptr; }
 

@@ -71,9 +71,16 @@ extern const SpeedUpRow kSpeedUps[static_cast<std::size_t>(SpeedUp::kCount)];
 // QUILLON_NO_KEY_INDEX is key-index.
 std::string SpeedUpName(const SpeedUpRow& row);
 
-// False when the speed-up's switch is on (see SwitchedOn). Callers read it
-// once and keep the answer for the process.
+// False when the speed-up's switch is on (see SwitchedOn), or ours are
+// switched off for the run. Callers read it for each transformation (or
+// each stylesheet they rewrite).
 bool SpeedUpEnabled(SpeedUp speedUp);
+
+// For the transformations that start after it, every speed-up of ours
+// switched off (true) or left to its variable (false): one process can then
+// compare a run with them against one without (fuzz/speedups_fuzzer.cpp).
+// The patched libraries' own speed-ups are read by them, once per process.
+void SwitchOffOurSpeedUps(bool bOff);
 
 // Whether this program has the speed-up: the patched ones only with the
 // static program's libraries.

@@ -1,10 +1,10 @@
 #include "engine/speedups/StylesheetRewrite.h"
 
-#include "engine/speedups/ExpressionText.h"
 #include "engine/speedups/FirstKey.h"
 #include "engine/speedups/KeyIndex.h"
 #include "engine/speedups/NamedSteps.h"
 #include "engine/speedups/SpeedUps.h"
+#include "engine/speedups/XPathTree.h"
 #include "engine/StructuredError.h"
 #include "engine/XmlPtr.h"
 
@@ -18,13 +18,26 @@ namespace quillon {
 
 namespace {
 
+bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+std::size_t SkipSpace(const std::string& s, std::size_t i) {
+  while (i < s.size() && IsSpace(s[i])) ++i;
+  return i;
+}
+
+// Index just past the literal that opens at i; npos when it is not closed.
+std::size_t PastLiteral(const std::string& s, std::size_t i) {
+  const std::size_t nEnd = s.find(s[i], i + 1);
+  return nEnd == std::string::npos ? nEnd : nEnd + 1;
+}
+
 bool FirstKeyEnabled() {
-  static const bool bEnabled = SpeedUpEnabled(SpeedUp::kFirstKey);
+  const bool bEnabled = SpeedUpEnabled(SpeedUp::kFirstKey);
   return bEnabled;
 }
 
 bool NamedStepsEnabled() {
-  static const bool bEnabled = SpeedUpEnabled(SpeedUp::kNamedSteps);
+  const bool bEnabled = SpeedUpEnabled(SpeedUp::kNamedSteps);
   return bEnabled;
 }
 
@@ -35,7 +48,7 @@ NamedAxes AxesLeftToWalks() {
   const auto answered = [](SpeedUp speedUp) {
     return SpeedUpInProgram(speedUp) && SpeedUpEnabled(speedUp);
   };
-  static const NamedAxes axes{!answered(SpeedUp::kPrecedingIndex),
+  const NamedAxes axes{!answered(SpeedUp::kPrecedingIndex),
                               !answered(SpeedUp::kDescendantIndex)};
   return axes;
 }
@@ -44,14 +57,16 @@ NamedAxes AxesLeftToWalks() {
 // its modules, had a text rewritten.
 bool s_bRewritten = false;
 
-// The text with every rewrite that is switched on applied, in turn.
-std::string RewriteExpression(const std::string& text, bool bPattern) {
+// The text with every rewrite that is switched on applied, in turn;
+// bBoolean for a text whose value is taken as a boolean.
+std::string RewriteExpression(const std::string& text, bool bPattern, bool bBoolean = false) {
   std::string out = FirstKeyEnabled() ? RewriteFirstKeys(text, bPattern) : text;
-  return NamedStepsEnabled() ? RewriteNamedSteps(out, bPattern, AxesLeftToWalks()) : out;
+  return NamedStepsEnabled() ? RewriteNamedSteps(out, bPattern, AxesLeftToWalks(), bBoolean)
+                             : out;
 }
 
-// Element name -> attributes holding an expression ('e'), a pattern ('p')
-// or an attribute value template ('a'). xsl:key is left out: its match and
+// Element name -> attributes holding an expression ('e'), a test ('t'), a
+// pattern ('p') or an attribute value template ('a'). xsl:key is left out: its match and
 // use may not call key(), and what libxslt does if they do stays its own.
 struct XsltAttribute {
   const char* pszElement;
@@ -63,7 +78,7 @@ constexpr XsltAttribute kXsltAttributes[] = {
     {"copy-of", "select", 'e'},         {"for-each", "select", 'e'},
     {"sort", "select", 'e'},            {"variable", "select", 'e'},
     {"param", "select", 'e'},           {"with-param", "select", 'e'},
-    {"if", "test", 'e'},                {"when", "test", 'e'},
+    {"if", "test", 't'},                {"when", "test", 't'},
     {"number", "value", 'e'},           {"template", "match", 'p'},
     {"number", "count", 'p'},           {"number", "from", 'p'},
     {"element", "name", 'a'},           {"element", "namespace", 'a'},
@@ -111,18 +126,13 @@ bool Compiles(xmlNode* pElement, const std::string& expression) {
 // tried are dropped.
 void IgnoreMessage(void*, const char*, ...) {}
 
-// Whether a variable is referred to outside literals (or a literal is not
-// closed).
+// Whether the text names a variable (or cannot be read: then it is taken as
+// one that may).
 bool RefersToVariable(const std::string& s) {
-  for (size_t i = 0; i < s.size();) {
-    if (s[i] == '\'' || s[i] == '"') {
-      i = PastLiteral(s, i);
-      if (i == std::string::npos) return true;
-      continue;
-    }
-    if (s[i] == '$') return true;
-    ++i;
-  }
+  const XPathTree tree(s);
+  if (!tree.Ok()) return true;
+  for (std::size_t i = 0; i < tree.Size(); ++i)
+    if (tree.At(static_cast<int>(i)).kind == XPathTree::Kind::kVariable) return true;
   return false;
 }
 
@@ -237,7 +247,7 @@ void RewriteElement(xmlNode* pElement, std::vector<std::string> extensions, bool
         continue;
       const std::string original(reinterpret_cast<const char*>(pText->content));
       std::string rewritten = kind == 'a' ? RewriteTemplate(pElement, original)
-                                          : RewriteExpression(original, kind == 'p');
+                                          : RewriteExpression(original, kind == 'p', kind == 't');
       if (rewritten == original) continue;
       const bool bTemplateMatch = xmlStrEqual(pElement->name, BAD_CAST "template");
       const bool bAccepted =

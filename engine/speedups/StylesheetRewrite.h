@@ -18,7 +18,7 @@ namespace quillon {
 // While it lives, the stylesheet documents given to Rewrite() and every
 // module that xsl:import and xsl:include load have their expressions
 // rewritten by the rewrites whose switches are off (QUILLON_NO_FIRST_KEY,
-// QUILLON_NO_NAMED_STEPS, read once per process): only texts that libxslt
+// QUILLON_NO_NAMED_STEPS, read for each transformation): only texts that libxslt
 // compiles both as they are written and as rewritten (an expression by the
 // XPath compiler, a pattern by libxslt's pattern compiler), so that a text
 // it rejects is reported in its own words. Only one may live at a time.

@@ -138,7 +138,7 @@ void TranslateFunction(xmlXPathParserContext* ctxt, int nargs) {
 }  // namespace
 
 void UseFastTranslate(xsltTransformContext* pContext) {
-  static const bool bEnabled = SpeedUpEnabled(SpeedUp::kTranslate);
+  const bool bEnabled = SpeedUpEnabled(SpeedUp::kTranslate);
   if (bEnabled) ReplaceXPathFunction(pContext, "translate", TranslateFunction);
 }
 
