@@ -42,6 +42,9 @@ struct Rewriter {
 }  // namespace
 
 std::string RewriteFirstKeys(const std::string& s, bool bPattern) {
+  // Most of a stylesheet's texts call no key(): they are not read into a
+  // tree at all (reading every one was a fifth of DocBook's start-up).
+  if (s.find("key") == std::string::npos) return s;
   const XPathTree tree(s);
   if (!tree.Ok()) return s;
   std::string out;

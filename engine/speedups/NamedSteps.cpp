@@ -373,6 +373,9 @@ struct Rewriter {
 }  // namespace
 
 std::string RewriteNamedSteps(const std::string& s, bool bPattern, NamedAxes axes, bool bBoolean) {
+  // A text with neither a preceding axis nor "//" has no step to take, and
+  // most have neither: they are not read into a tree.
+  if (s.find("preceding") == std::string::npos && s.find("//") == std::string::npos) return s;
   const XPathTree tree(s);
   if (!tree.Ok()) return s;
   std::string out;

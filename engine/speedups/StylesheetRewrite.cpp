@@ -31,15 +31,9 @@ std::size_t PastLiteral(const std::string& s, std::size_t i) {
   return nEnd == std::string::npos ? nEnd : nEnd + 1;
 }
 
-bool FirstKeyEnabled() {
-  const bool bEnabled = SpeedUpEnabled(SpeedUp::kFirstKey);
-  return bEnabled;
-}
+bool FirstKeyEnabled() { return SpeedUpEnabled(SpeedUp::kFirstKey); }
 
-bool NamedStepsEnabled() {
-  const bool bEnabled = SpeedUpEnabled(SpeedUp::kNamedSteps);
-  return bEnabled;
-}
+bool NamedStepsEnabled() { return SpeedUpEnabled(SpeedUp::kNamedSteps); }
 
 // The static program's patched libxml2 answers both steps from lists of its
 // own and keeps their predicates' answers, which is faster still: the
@@ -48,10 +42,18 @@ NamedAxes AxesLeftToWalks() {
   const auto answered = [](SpeedUp speedUp) {
     return SpeedUpInProgram(speedUp) && SpeedUpEnabled(speedUp);
   };
-  const NamedAxes axes{!answered(SpeedUp::kPrecedingIndex),
-                              !answered(SpeedUp::kDescendantIndex)};
-  return axes;
+  return NamedAxes{!answered(SpeedUp::kPrecedingIndex), !answered(SpeedUp::kDescendantIndex)};
 }
+
+// The switches of the rewrites, read when a StylesheetRewrite is made: the
+// stylesheet and every module it loads are rewritten under the same ones,
+// and the environment is not read again for each of their texts.
+struct Switches {
+  bool bFirstKey = false;
+  bool bNamedSteps = false;
+  NamedAxes axes{};
+};
+Switches s_switches;
 
 // Whether the last stylesheet compiled under a StylesheetRewrite, or one of
 // its modules, had a text rewritten.
@@ -60,9 +62,9 @@ bool s_bRewritten = false;
 // The text with every rewrite that is switched on applied, in turn;
 // bBoolean for a text whose value is taken as a boolean.
 std::string RewriteExpression(const std::string& text, bool bPattern, bool bBoolean = false) {
-  std::string out = FirstKeyEnabled() ? RewriteFirstKeys(text, bPattern) : text;
-  return NamedStepsEnabled() ? RewriteNamedSteps(out, bPattern, AxesLeftToWalks(), bBoolean)
-                             : out;
+  std::string out = s_switches.bFirstKey ? RewriteFirstKeys(text, bPattern) : text;
+  return s_switches.bNamedSteps ? RewriteNamedSteps(out, bPattern, s_switches.axes, bBoolean)
+                                : out;
 }
 
 // Element name -> attributes holding an expression ('e'), a test ('t'), a
@@ -223,9 +225,13 @@ void AddExtensionNamespaces(xmlNode* pElement, std::vector<std::string>& uris) {
 
 using Changes = std::unordered_map<const xmlAttr*, std::pair<std::string, std::string>>;
 
-void RewriteElement(xmlNode* pElement, std::vector<std::string> extensions, bool bTopLevel,
+void RewriteElement(xmlNode* pElement, const std::vector<std::string>& inherited, bool bTopLevel,
                     Changes* pChanges) {
-  AddExtensionNamespaces(pElement, extensions);
+  // Copied only where the element declares extension namespaces of its own.
+  std::vector<std::string> declared;
+  AddExtensionNamespaces(pElement, declared);
+  if (!declared.empty()) declared.insert(declared.begin(), inherited.begin(), inherited.end());
+  const std::vector<std::string>& extensions = declared.empty() ? inherited : declared;
   const bool bXslt = IsXslt(pElement);
   // Elements of other namespaces at the top level are data, not templates.
   if (bTopLevel && !bXslt) return;
@@ -301,7 +307,8 @@ void RestoreElement(xmlNode* pElement, const Changes& changes) {
 
 StylesheetRewrite::StylesheetRewrite() {
   s_bRewritten = false;
-  if (!FirstKeyEnabled() && !NamedStepsEnabled()) return;
+  s_switches = {FirstKeyEnabled(), NamedStepsEnabled(), AxesLeftToWalks()};
+  if (!s_switches.bFirstKey && !s_switches.bNamedSteps) return;
   m_pfnPrevious = xsltDocDefaultLoader;
   if (m_pfnPrevious == nullptr) return;
   g_pfnPreviousLoader = m_pfnPrevious;
