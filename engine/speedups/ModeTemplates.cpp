@@ -336,8 +336,7 @@ bool ModeTemplates::Tables::Build(xsltTransformContext* pTransform) {
 }
 
 ModeTemplates::ModeTemplates(xsltTransformContext* pContext) {
-  static const bool bEnabled = SpeedUpEnabled(SpeedUp::kModeTemplates);
-  if (!bEnabled || pContext == nullptr || pContext->style == nullptr || g_pActive != nullptr)
+  if (!SpeedUpEnabled(SpeedUp::kModeTemplates) || pContext == nullptr || pContext->style == nullptr || g_pActive != nullptr)
     return;
   try {
     m_pTables = std::make_unique<Tables>();
