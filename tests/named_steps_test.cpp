@@ -91,17 +91,6 @@ TEST(NamedSteps, RewritesOnlyFirstStepsWithOrderFreePredicates) {
   }
 }
 
-// The static program's libraries answer a step themselves; the rewrite then
-// leaves it alone.
-TEST(NamedSteps, TakesOnlyTheAxesItIsGiven) {
-  const std::string text = "count(preceding::f[not(@l)]) + count(//i[@r = 1])";
-  EXPECT_EQ(quillon::RewriteNamedSteps(text, false, {false, true}),
-            WithMarkers("count(preceding::f[not(@l)]) + count(key('i', /, 'D')[@r = 1])"));
-  EXPECT_EQ(quillon::RewriteNamedSteps(text, false, {true, false}),
-            WithMarkers("count(key('f', ., 'P')[not(@l)]) + count(//i[@r = 1])"));
-  EXPECT_EQ(quillon::RewriteNamedSteps(text, false, {false, false}), text);
-}
-
 TEST(NamedSteps, MarkersAreNoUtf8) {
   EXPECT_EQ(xmlCheckUTF8(BAD_CAST quillon::kPrecedingMarker), 0);
   EXPECT_EQ(xmlCheckUTF8(BAD_CAST quillon::kDescendantMarker), 0);

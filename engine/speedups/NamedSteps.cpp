@@ -434,7 +434,7 @@ std::vector<std::string> PredicatesAfter(const std::string& s, size_t nClose) {
 
 }  // namespace
 
-std::string RewriteNamedSteps(const std::string& s, bool bPattern, NamedAxes axes) {
+std::string RewriteNamedSteps(const std::string& s, bool bPattern) {
   std::string out;
   out.reserve(s.size());
   char cLast = '\0';
@@ -444,7 +444,7 @@ std::string RewriteNamedSteps(const std::string& s, bool bPattern, NamedAxes axe
     const char c = s[i];
     NamedStep step;
     if ((c == '/' || IsNameStart(c)) && StartsOperand(cLast) && (!bPattern || nBrackets > 0) &&
-        ReadNamedStep(s, i, step) && (step.bPreceding ? axes.bPreceding : axes.bDescendant)) {
+        ReadNamedStep(s, i, step)) {
       out += "key('";
       out += step.name;
       if (!step.descendant.empty()) out += "//" + step.descendant;
@@ -454,7 +454,7 @@ std::string RewriteNamedSteps(const std::string& s, bool bPattern, NamedAxes axe
                                        : kPrecedingDescendantMarker;
       out += "')";
       for (const std::string& predicate : step.predicates)
-        out += '[' + RewriteNamedSteps(predicate, false, axes) + ']';
+        out += '[' + RewriteNamedSteps(predicate, false) + ']';
       cLast = ']';
       i = step.nEnd;
       continue;

@@ -32,17 +32,11 @@ inline constexpr char kPrecedingMarker[] = "\xFF" "quillon-preceding";
 inline constexpr char kDescendantMarker[] = "\xFF" "quillon-descendant";
 inline constexpr char kPrecedingDescendantMarker[] = "\xFF" "quillon-preceding-descendant";
 
-// Which of the two steps a rewrite takes.
-struct NamedAxes {
-  bool bPreceding = true;
-  bool bDescendant = true;
-};
-
 // Rewrites the steps described above at the start of every location path of
 // an XPath expression (in a pattern, only inside its predicates). String
 // literals are copied as they are. Whether libxslt accepts the text is
 // checked by the caller.
-std::string RewriteNamedSteps(const std::string& expression, bool bPattern, NamedAxes axes = {});
+std::string RewriteNamedSteps(const std::string& expression, bool bPattern);
 
 // For the life of one transformation, the marked calls of its context are
 // answered from the documents' index where it covers the context node's

@@ -27,18 +27,6 @@ bool NamedStepsEnabled() {
   return bEnabled;
 }
 
-// The static program's patched libxml2 answers both steps from lists of its
-// own and keeps their predicates' answers, which is faster still: the
-// rewrite takes only the steps that it leaves to the walk.
-NamedAxes AxesLeftToWalks() {
-  const auto answered = [](SpeedUp speedUp) {
-    return SpeedUpInProgram(speedUp) && SpeedUpEnabled(speedUp);
-  };
-  static const NamedAxes axes{!answered(SpeedUp::kPrecedingIndex),
-                              !answered(SpeedUp::kDescendantIndex)};
-  return axes;
-}
-
 // Whether the last stylesheet compiled under a StylesheetRewrite, or one of
 // its modules, had a text rewritten.
 bool s_bRewritten = false;
@@ -46,7 +34,7 @@ bool s_bRewritten = false;
 // The text with every rewrite that is switched on applied, in turn.
 std::string RewriteExpression(const std::string& text, bool bPattern) {
   std::string out = FirstKeyEnabled() ? RewriteFirstKeys(text, bPattern) : text;
-  return NamedStepsEnabled() ? RewriteNamedSteps(out, bPattern, AxesLeftToWalks()) : out;
+  return NamedStepsEnabled() ? RewriteNamedSteps(out, bPattern) : out;
 }
 
 // Element name -> attributes holding an expression ('e'), a pattern ('p')
