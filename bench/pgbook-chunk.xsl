@@ -1,9 +1,10 @@
 <?xml version="1.0" encoding="UTF-8"?>
 <!-- A customization layer like PostgreSQL's for its chunked HTML manual:
      Debian's DocBook XSL chunker, a file per chapter, first section and
-     reference page, named after its id, and navigation headers and footers
-     of its own (home, up, previous and next with their titles), which every
-     chunk computes from the book. For the benchmark's pgbook-<N>mb.xml. -->
+     reference page, named after its id, its way of finding each chunk's
+     previous and next chunk, and navigation headers and footers of its own
+     (home, up, previous and next with their titles). For the benchmark's
+     pgbook-<N>mb.xml. -->
 <xsl:stylesheet version="1.0" xmlns:xsl="http://www.w3.org/1999/XSL/Transform">
   <xsl:import href="/usr/share/xml/docbook/stylesheet/docbook-xsl/html/chunk.xsl"/>
 
@@ -19,6 +20,48 @@
   <xsl:param name="refentry.generate.name" select="0"/>
   <xsl:param name="refentry.generate.title" select="1"/>
   <xsl:param name="link.mailto.url">docs@example.org</xsl:param>
+
+  <!-- The previous and the next chunk, as PostgreSQL's layer finds them for
+       its fixed chunk.section.depth of 1: one union of the nearest
+       candidates on each axis, whose last (or first) node is the answer,
+       instead of DocBook's searches at every section level. libxml2 cuts
+       such a union short by walking first the branch that cost less the
+       last time. -->
+  <xsl:template name="chunk-all-sections">
+    <xsl:param name="content">
+      <xsl:apply-imports/>
+    </xsl:param>
+    <xsl:variable name="prev"
+      select="(preceding::*[self::book or self::preface or self::chapter or self::appendix
+                            or self::part or self::reference or self::refentry
+                            or self::colophon or self::article or self::sect1
+                            or self::bibliography[parent::book or parent::part]
+                            or self::glossary[parent::book or parent::part]
+                            or self::index[$generate.index != 0][parent::book or parent::part]][1]
+               |ancestor::*[self::set or self::book or self::preface or self::chapter
+                            or self::appendix or self::part or self::reference
+                            or self::article or self::sect1][1])[last()]"/>
+    <xsl:variable name="next"
+      select="(following::book[1] |following::preface[1] |following::chapter[1]
+               |following::appendix[1] |following::part[1] |following::reference[1]
+               |following::refentry[1] |following::colophon[1]
+               |following::bibliography[parent::book or parent::part][1]
+               |following::glossary[parent::book or parent::part][1]
+               |following::index[$generate.index != 0][parent::book][1]
+               |following::article[1]
+               |descendant::book[1] |descendant::preface[1] |descendant::chapter[1]
+               |descendant::appendix[1] |descendant::article[1]
+               |descendant::bibliography[parent::book][1]
+               |descendant::glossary[parent::book or parent::part][1]
+               |descendant::index[$generate.index != 0][parent::book][1]
+               |descendant::colophon[1] |descendant::part[1] |descendant::reference[1]
+               |descendant::refentry[1] |following::sect1[1] |descendant::sect1[1])[1]"/>
+    <xsl:call-template name="process-chunk">
+      <xsl:with-param name="prev" select="$prev"/>
+      <xsl:with-param name="next" select="$next"/>
+      <xsl:with-param name="content" select="$content"/>
+    </xsl:call-template>
+  </xsl:template>
 
   <!-- a link to a chunk, with its title as the tooltip -->
   <xsl:template name="nav.link">
