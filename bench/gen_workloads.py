@@ -15,6 +15,8 @@ sort-<N>.xml (--records, for bench/sort.xsl), table-<N>.xml
 (--table-rows, for bench/table.xsl) and manual-<N>mb.xml with
 manual-<N>mb-nodtd.xml (--manual-mb, a DocBook manual with numbered
 figures, tables, examples and footnotes; see write_manual),
+pgbook-<N>mb.xml with pgbook-<N>mb-nodtd.xml (--pgbook-mb, a book shaped
+like PostgreSQL's manual, for chunking; see write_pgbook),
 schematron-<N>.sch (--schematron-patterns, ISO Schematron schemas of N
 patterns) with schematron-doc.xml (--schematron-mb, the document they check),
 and nmap-<N>.xml (--nmap-hosts, a port scan report for bench/nmap.xsl).
@@ -429,6 +431,156 @@ def write_nmap(folder, hosts, seed):
         f.write('<runstats><finished time="1700009999"/><hosts up="%d" total="%d"/></runstats>\n'
                 '</nmaprun>\n' % (hosts, hosts))
 
+def write_pgbook(folder, megabytes, seed):
+    """A DocBook 4.5 book shaped like PostgreSQL's manual, for chunking
+    (bench/pgbook-chunk.xsl): a preface; parts of chapters of sect1s (some
+    with sect2s) whose paragraphs cross-reference chapters, sections and
+    reference pages; a reference part of a few hundred refentries, each with
+    a synopsis, parameters, examples and "see also" links to others; an
+    appendix part; a bibliography; and an index of the index terms spread
+    through the text. pgbook-<N>mb.xml declares the DTD and
+    pgbook-<N>mb-nodtd.xml does not."""
+    rng = random.Random(seed)
+    target = megabytes * 1024 * 1024
+    n_refentries = max(200, 25 * megabytes)
+    refs = ["sql-%s-%03d" % (rng.choice(WORDS), i) for i in range(n_refentries)]
+    biblio = ["bib-%s%02d" % (rng.choice(WORDS), i) for i in range(40)]
+    targets = []  # chapters and sections written so far
+
+    def inline_text():
+        text = words(rng, 8, 30).capitalize()
+        if rng.random() < 0.3:
+            text += ' <indexterm><primary>%s</primary><secondary>%s</secondary></indexterm>' % (
+                rng.choice(WORDS), rng.choice(WORDS))
+        r = rng.random()
+        if targets and r < 0.2:
+            text += ', see <xref linkend="%s"/>,' % rng.choice(targets)
+        elif r < 0.3:
+            text += ' (<xref linkend="%s"/>)' % rng.choice(refs)
+        elif r < 0.33:
+            text += ' <citation><xref linkend="%s"/></citation>' % rng.choice(biblio)
+        return text + " %s <command>%s</command>." % (words(rng, 3, 10), rng.choice(WORDS))
+
+    def block():
+        kind = rng.random()
+        if kind < 0.65:
+            return "<para>%s</para>\n" % inline_text()
+        if kind < 0.75:
+            code = "\n".join("SELECT %s FROM %s WHERE %s = %d;" % (
+                rng.choice(WORDS), rng.choice(WORDS), rng.choice(WORDS), rng.randint(0, 999))
+                for _ in range(rng.randint(2, 6)))
+            return "<programlisting>%s</programlisting>\n" % code
+        if kind < 0.85:
+            entries = "".join(
+                "<varlistentry><term><varname>%s</varname></term><listitem><para>%s</para>"
+                "</listitem></varlistentry>" % (rng.choice(WORDS), inline_text())
+                for _ in range(rng.randint(2, 5)))
+            return "<variablelist>%s</variablelist>\n" % entries
+        if kind < 0.92:
+            rows = "".join("<row><entry><literal>%s</literal></entry><entry>%s</entry></row>"
+                           % (rng.choice(WORDS), words(rng, 3, 8)) for _ in range(rng.randint(2, 8)))
+            return ('<table><title>%s</title><tgroup cols="2"><thead><row><entry>Name</entry>'
+                    '<entry>Description</entry></row></thead><tbody>%s</tbody></tgroup></table>\n'
+                    % (words(rng, 2, 5).capitalize(), rows))
+        items = "".join("<listitem><para>%s</para></listitem>" % words(rng, 4, 12)
+                        for _ in range(rng.randint(2, 5)))
+        return "<itemizedlist>%s</itemizedlist>\n" % items
+
+    def chapters(prefix, element, count):
+        out = []
+        for c in range(1, count + 1):
+            cid = "%s-%s%d" % (prefix, element[:2], c)
+            out.append('<%s id="%s"><title>%s</title>\n' % (element, cid, words(rng, 2, 5).title()))
+            out.append(block())
+            for s1 in range(1, rng.randint(3, 9)):
+                sid = "%s-%d" % (cid, s1)
+                out.append('<sect1 id="%s"><title>%s</title>\n' % (sid, words(rng, 2, 6).title()))
+                out.extend(block() for _ in range(rng.randint(2, 6)))
+                for s2 in range(1, rng.randint(1, 3)):
+                    s2id = "%s-%d" % (sid, s2)
+                    out.append('<sect2 id="%s"><title>%s</title>\n' % (s2id, words(rng, 2, 6).title()))
+                    out.extend(block() for _ in range(rng.randint(2, 4)))
+                    out.append("</sect2>\n")
+                    targets.append(s2id)
+                out.append("</sect1>\n")
+                targets.append(sid)
+            out.append("</%s>\n" % element)
+            targets.append(cid)
+        return out
+
+    def refentry(rid):
+        name = rid.split("-")[1].upper()
+        params = "".join(
+            "<varlistentry><term><replaceable>%s</replaceable></term><listitem><para>%s</para>"
+            "</listitem></varlistentry>" % (rng.choice(WORDS), inline_text())
+            for _ in range(rng.randint(2, 6)))
+        see = "".join('<member><xref linkend="%s"/></member>' % rng.choice(refs)
+                      for _ in range(rng.randint(1, 4)))
+        return ('<refentry id="%s"><indexterm><primary>%s</primary></indexterm>'
+                '<refmeta><refentrytitle>%s</refentrytitle><manvolnum>7</manvolnum>'
+                '<refmiscinfo>SQL - Language Statements</refmiscinfo></refmeta>'
+                '<refnamediv><refname>%s</refname><refpurpose>%s</refpurpose></refnamediv>\n'
+                '<refsynopsisdiv><synopsis>%s %s [ %s ]</synopsis></refsynopsisdiv>\n'
+                '<refsect1><title>Description</title>%s%s</refsect1>\n'
+                '<refsect1><title>Parameters</title><variablelist>%s</variablelist></refsect1>\n'
+                '<refsect1><title>Examples</title>%s</refsect1>\n'
+                '<refsect1><title>See Also</title><simplelist type="inline">%s</simplelist>'
+                '</refsect1></refentry>\n'
+                % (rid, name, name, name, words(rng, 3, 8), name, rng.choice(WORDS),
+                   words(rng, 2, 5), block(), block(), params, block(), see))
+
+    reference = ['<part id="reference"><title>Reference</title>\n'
+                 '<reference id="sql-commands"><title>SQL Commands</title>\n'
+                 '<partintro><para>%s</para></partintro>\n' % inline_text()]
+    reference.extend(refentry(rid) for rid in refs)
+    reference.append("</reference>\n</part>\n")
+    ref_size = sum(len(t) for t in reference)
+    preface = ['<preface id="preface"><title>Preface</title>\n']
+    for s1 in range(1, 5):
+        preface.append('<sect1 id="preface-%d"><title>%s</title>%s%s</sect1>\n'
+                       % (s1, words(rng, 2, 5).title(), block(), block()))
+    preface.append("</preface>\n")
+    body = []
+    size = ref_size
+    part = 0
+    while size < target * 0.92:
+        part += 1
+        text = "".join(['<part id="part%02d"><title>%s</title>\n' % (part, words(rng, 2, 4).title())]
+                       + chapters("part%02d" % part, "chapter", rng.randint(4, 9)) + ["</part>\n"])
+        body.append(text)
+        size += len(text)
+    appendix = ['<part id="appendixes"><title>Appendixes</title>\n']
+    while size < target:
+        text = "".join(chapters("app%02d" % len(appendix), "appendix", 1))
+        appendix.append(text)
+        size += len(text)
+    appendix.append("</part>\n")
+    entries = "".join(
+        '<biblioentry id="%s"><title>%s</title><authorgroup><author><firstname>%s</firstname>'
+        '<surname>%s</surname></author></authorgroup><pubdate>%d</pubdate></biblioentry>\n'
+        % (bid, words(rng, 3, 7).title(), rng.choice(WORDS).title(), rng.choice(WORDS).title(),
+           rng.randint(1970, 2020)) for bid in biblio)
+    bibliography = ('<bibliography id="biblio"><title>Bibliography</title><bibliodiv>'
+                    '<title>Books</title>\n%s</bibliodiv></bibliography>\n' % entries)
+    head = ('<book id="postgres" lang="en"><bookinfo><title>The Generated Database Manual</title>'
+            '<corpauthor>The Generated Group</corpauthor><productname>Gen</productname>'
+            '<productnumber>15</productnumber></bookinfo>\n')
+    tail = '<index id="bookindex"/>\n</book>\n'
+    doctype = ('<!DOCTYPE book PUBLIC "-//OASIS//DTD DocBook XML V4.5//EN"\n'
+               '  "http://www.oasis-open.org/docbook/xml/4.5/docbookx.dtd">\n')
+    # The reference part stands between the other parts and the appendixes,
+    # as in PostgreSQL's manual.
+    for name, declaration in (("pgbook-%dmb.xml" % megabytes, doctype),
+                              ("pgbook-%dmb-nodtd.xml" % megabytes, "")):
+        with output(os.path.join(folder, name)) as f:
+            f.write('<?xml version="1.0" encoding="UTF-8"?>\n' + declaration + head)
+            f.writelines(preface)
+            f.writelines(body)
+            f.writelines(reference)
+            f.writelines(appendix)
+            f.write(bibliography)
+            f.write(tail)
+
 
 def main():
     ap = argparse.ArgumentParser()
@@ -442,6 +594,8 @@ def main():
     ap.add_argument("--schematron-patterns", type=int, action="append", default=[])
     ap.add_argument("--schematron-mb", type=int, default=0)
     ap.add_argument("--nmap-hosts", type=int, action="append", default=[])
+
+    ap.add_argument("--pgbook-mb", type=int, action="append", default=[])
     args = ap.parse_args()
     os.makedirs(args.folder, exist_ok=True)
     write_tiny(args.folder)
@@ -462,6 +616,9 @@ def main():
         write_schematron_document(args.folder, args.schematron_mb, seed=3000)
     for n in args.nmap_hosts:
         write_nmap(args.folder, n, seed=4000 + n)
+
+    for mb in args.pgbook_mb:
+        write_pgbook(args.folder, mb, seed=3000 + mb)
 
 
 if __name__ == "__main__":

@@ -17,16 +17,20 @@
 # when empty; the table and the chart keep the other workloads' rows from
 # the last results.md), CATALOG_MB (catalog sizes in MB, default "10 100"),
 # BOOK_MB (default 3), MANUAL_MB (sizes of the DocBook manual with numbered
-# objects and footnotes, default "3 6 12"), SCHEMATRON_PATTERNS (sizes of the
-# ISO Schematron schema in patterns, default "500 1000", quick 20),
-# SCHEMATRON_MB (the size of the document it checks, default 2, quick 1),
-# NMAP_HOSTS (hosts of the port scan report, default 2000, quick 200), XSLTMARK (libxslt's XSLTMark folder, default the one
+# objects and footnotes, default "3 6 12"), PGBOOK_MB (sizes of the book
+# shaped like PostgreSQL's manual that bench/pgbook-chunk.xsl chunks, default
+# "3 12"), SCHEMATRON_PATTERNS (sizes of the ISO Schematron schema in
+# patterns, default "500 1000", quick 20), SCHEMATRON_MB (the size of the
+# document it checks, default 2, quick 1), NMAP_HOSTS (hosts of the port scan
+# report, default 2000, quick 200), XSLTMARK (libxslt's XSLTMark folder, default the one
 # `make static` unpacks; its cases are left out when absent).
 #
 # For every workload each program first runs once under /usr/bin/time -v:
 # that gives its peak memory and its output; quillon's must be byte-identical
 # to xsltproc's or the script fails (Xalan-C and Saxon-HE serialise in their
-# own way, so theirs are only checked for success; a peer that fails a
+# own way, so theirs are only checked for success; a chunked workload
+# writes a folder of pages per program, and every page must be identical; a
+# peer that fails a
 # workload is left out of it). Then hyperfine times all of them in rounds
 # whose order rotates (each program goes first in turn), so drift in the
 # machine's load falls on all alike; the median is over every run.
@@ -40,6 +44,7 @@ only=${BENCH_ONLY:-}
 if [ "$quick" = 1 ]; then catalogs=${CATALOG_MB:-1}; else catalogs=${CATALOG_MB:-10 100}; fi
 book_mb=${BOOK_MB:-3}
 manuals=${MANUAL_MB:-3 6 12}
+pgbooks=${PGBOOK_MB:-3 12}
 xsltmark=${XSLTMARK:-$root/build-static/deps/work/src/libxslt/tests/XSLTMark}
 docbook=/usr/share/xml/docbook/stylesheet/docbook-xsl/html/docbook.xsl
 # The ISO Schematron skeleton for XSLT 1.0 that Debian's python3-lxml ships.
@@ -79,6 +84,7 @@ if [ "$quick" = 1 ]; then
 else
   gen_args+=(--groups-mb 10 --groups-mb 100 --records 100000 --records 1000000 --table-rows 1000000)
   for mb in $manuals; do gen_args+=(--manual-mb "$mb"); done
+  for mb in $pgbooks; do gen_args+=(--pgbook-mb "$mb"); done
 fi
 for n in $schematron_patterns; do gen_args+=(--schematron-patterns "$n"); done
 for n in $nmap_hosts; do gen_args+=(--nmap-hosts "$n"); done
@@ -94,7 +100,8 @@ for n in $schematron_patterns; do
 done
 
 # name, stylesheet, document, rounds, runs per round and program, warm-up
-# runs before the first round.
+# runs before the first round, and "chunked" for a stylesheet that writes its
+# pages into the output's folder.
 # The machine may be shared: more rounds where runs are short. A big
 # workload has no warm-up: the run for peak memory and output warms the file
 # cache. There a program whose run took more than SLOW_SECONDS (default 120;
@@ -127,6 +134,11 @@ else
   for mb in $manuals; do
     workloads+=("manual-${mb}mb|$docbook|$scratch/manual-${mb}mb.xml|$(big)")
   done
+  # PostgreSQL's manual chunked as its own build does: navigation that
+  # every page computes with preceding:: and following:: steps over the book.
+  for mb in $pgbooks; do
+    workloads+=("pgbook-${mb}mb|$root/bench/pgbook-chunk.xsl|$scratch/pgbook-${mb}mb.xml|$(big)|chunked")
+  done
 fi
 # Schematron validation: every pattern a pass over the whole document in a
 # mode of its own; and a port scan report grouped over attributes.
@@ -157,24 +169,40 @@ command_for() {  # command_for <program index> <xsl> <xml> <out>
 
 summary_args=()
 for w in "${workloads[@]}"; do
-  IFS='|' read -r name xsl xml rounds runs warmup <<<"$w"
+  IFS='|' read -r name xsl xml rounds runs warmup chunked <<<"$w"
   if [ -n "$only" ] && [[ " $only " != *" $name "* ]]; then continue; fi
   echo "== $name: checking outputs and peak memory"
   commands=()
-  x_out="$scratch/$name.p0.html"
+  # A chunked workload's output is a folder of pages per program, the main
+  # result (empty) among them; its book's page shows that it ran.
+  if [ -n "${chunked:-}" ]; then
+    x_out="$scratch/$name.p0/index.html"
+  else
+    x_out="$scratch/$name.p0.html"
+  fi
   for i in "${!programs[@]}"; do
     out="$scratch/$name.p$i.html"
+    result=$out
+    if [ -n "${chunked:-}" ]; then
+      out="$scratch/$name.p$i/main.html"
+      result="$scratch/$name.p$i/index.html"
+    fi
     once="$scratch/$name.p$i.once"
     if [ "$warmup" = 0 ] && [ "${REUSE_SLOW:-0}" = 1 ] && { [ "$i" = 0 ] || [ "$i" -gt "$n_quillon" ]; } &&
-       [ -f "$once" ] && [ -f "$scratch/$name.p$i.time" ] && [ "$out" -nt "$xml" ] && [ "$out" -nt "$xsl" ]; then
+       [ -f "$once" ] && [ -f "$scratch/$name.p$i.time" ] && [ "$result" -nt "$xml" ] &&
+       [ "$result" -nt "$xsl" ]; then
       echo "   ${programs[$i]%%|*}: output and time kept from an earlier run"
       continue
     fi
     rm -f "$out" "$once" "$scratch/$name.p$i.time"
+    if [ -n "${chunked:-}" ]; then
+      rm -rf "$scratch/$name.p$i" "$scratch/$name.p$i.run"
+      mkdir -p "$scratch/$name.p$i" "$scratch/$name.p$i.run"
+    fi
     started=$(date +%s)
     # shellcheck disable=SC2046 # the command is words
     if ! /usr/bin/time -v -o "$scratch/$name.p$i.time.tmp" $(command_for "$i" "$xsl" "$xml" "$out") \
-         >"$scratch/$name.p$i.log" 2>&1 || [ ! -f "$out" ]; then
+         >"$scratch/$name.p$i.log" 2>&1 || [ ! -f "$result" ]; then
       if [ "$i" -le "$n_quillon" ]; then
         echo "FAIL: $name: ${programs[$i]%%|*} failed (see $scratch/$name.p$i.log)" >&2; exit 1
       fi
@@ -182,7 +210,14 @@ for w in "${workloads[@]}"; do
       continue
     fi
     mv "$scratch/$name.p$i.time.tmp" "$scratch/$name.p$i.time"
-    if [ "$i" -ge 1 ] && [ "$i" -le "$n_quillon" ] && ! cmp -s "$out" "$x_out"; then
+    if [ "$i" -ge 1 ] && [ "$i" -le "$n_quillon" ] && [ -n "${chunked:-}" ]; then
+      # xsltproc writes no file for an empty main result, quillon an empty one.
+      [ -f "$scratch/$name.p0/main.html" ] || [ -s "$out" ] || rm -f "$out"
+      if ! diff -rq "$scratch/$name.p$i" "$scratch/$name.p0" >&2; then
+        echo "FAIL: $name: the pages of ${programs[$i]%%|*} differ from xsltproc's" >&2
+        exit 1
+      fi
+    elif [ "$i" -ge 1 ] && [ "$i" -le "$n_quillon" ] && ! cmp -s "$out" "$x_out"; then
       echo "FAIL: $name: the output of ${programs[$i]%%|*} differs from xsltproc's" >&2
       cmp "$out" "$x_out" >&2 || true
       exit 1
@@ -190,9 +225,18 @@ for w in "${workloads[@]}"; do
     if [ "$warmup" = 0 ] && [ $(($(date +%s) - started)) -gt "$slow_seconds" ]; then
       touch "$once"; continue
     fi
-    commands+=("$(command_for "$i" "$xsl" "$xml" "$scratch/$name.p$i.run.html")")
+    if [ -n "${chunked:-}" ]; then
+      commands+=("$(command_for "$i" "$xsl" "$xml" "$scratch/$name.p$i.run/main.html")")
+    else
+      commands+=("$(command_for "$i" "$xsl" "$xml" "$scratch/$name.p$i.run.html")")
+    fi
   done
-  echo "   quillon's outputs byte-identical to xsltproc's ($(stat -c %s "$x_out") bytes); timing $rounds rounds of $runs"
+  if [ -n "${chunked:-}" ]; then
+    echo "   quillon's pages byte-identical to xsltproc's ($(find "$scratch/$name.p0" -type f | wc -l) files," \
+         "$(du -sb "$scratch/$name.p0" | cut -f1) bytes); timing $rounds rounds of $runs"
+  else
+    echo "   quillon's outputs byte-identical to xsltproc's ($(stat -c %s "$x_out") bytes); timing $rounds rounds of $runs"
+  fi
 
   jsons=()
   n=${#commands[@]}

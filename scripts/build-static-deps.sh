@@ -14,8 +14,8 @@
 # reasons. Debian's converts encodings with iconv first, and glibc's iconv in a
 # static program loads the machine's gconv modules, and with them a second,
 # possibly different, shared C library; ours converts with ICU alone, which is
-# linked in. And ours leaves out the HTTP and FTP clients, module loading and
-# threads, none of which quillon uses.
+# linked in. And ours leaves out the HTTP and FTP clients and module loading,
+# which quillon does not use.
 #
 # The machine's package lists hold binary packages only, so the script writes
 # its own deb-src sources into a private folder, derived from the machine's
@@ -193,12 +193,14 @@ apt_source() {
 export AR=gcc-ar RANLIB=gcc-ranlib NM=gcc-nm
 
 # apply_ours PACKAGE: our patches for PACKAGE (patches/PACKAGE-*.patch, one
-# concern each; each speed-up switchable at run time), after Debian's.
+# concern each; each speed-up switchable at run time), after Debian's. No
+# fuzz: a hunk whose context has moved (a Debian update) stops the build
+# instead of landing in another place.
 apply_ours() {
   local p
   for p in "$patches/$1"-*.patch; do
     [ -f "$p" ] || continue
-    step "$1: patch $(basename "$p")" patch -p1 --forward -i "$p"
+    step "$1: patch $(basename "$p")" patch -p1 --forward --fuzz=0 -i "$p"
     echo "static libraries: applied $(basename "$p")"
   done
 }
@@ -232,11 +234,14 @@ step "libxml2: autoreconf" autoreconf -fi
 #                      own I/O handlers, which refuse any other scheme.
 #   --without-modules  loading shared modules needs the dynamic loader; only
 #                      libxslt's plugins would use it (left out below).
-#   --without-threads  quillon calls the libraries from one thread only (the
-#                      large stack is switched on the calling thread).
 #   --with-history     is left out: it concerns xmllint's shell, not built.
+# Threads stay on, as in Debian's, although quillon calls the libraries from
+# one thread only: without them xpath.c stops reordering the branches of a
+# union for good once an evaluation runs inside another one (key() building
+# its table, an EXSLT function), and which branch it walks first decides
+# (A | B)[last()] and (A | B)[1].
 step "libxml2: configure" configure_static --without-python --with-icu --without-iconv \
-  --without-http --without-ftp --without-modules --without-threads
+  --without-http --without-ftp --without-modules
 # Only the library, its headers and its pkg-config file.
 step "libxml2: make" make -j"$jobs" libxml2.la
 step "libxml2: install headers" make -C include install

@@ -115,17 +115,6 @@ TEST(NamedSteps, RewritesOnlyFirstStepsWithOrderFreePredicates) {
   }
 }
 
-// The static program's libraries answer a step themselves; the rewrite then
-// leaves it alone.
-TEST(NamedSteps, TakesOnlyTheAxesItIsGiven) {
-  const std::string text = "count(preceding::f[not(@l)]) + count(//i[@r = 1])";
-  EXPECT_EQ(quillon::RewriteNamedSteps(text, false, {false, true}),
-            WithMarkers("count(preceding::f[not(@l)]) + count(key('i', /, 'D')[@r = 1])"));
-  EXPECT_EQ(quillon::RewriteNamedSteps(text, false, {true, false}),
-            WithMarkers("count(key('f', ., 'P')[not(@l)]) + count(//i[@r = 1])"));
-  EXPECT_EQ(quillon::RewriteNamedSteps(text, false, {false, false}), text);
-}
-
 // A text nested deeper than the reader's limit is left to the library, which
 // refuses it; one within the limit is read in one pass however long.
 TEST(NamedSteps, LeavesTextsPastTheDepthLimitAsWritten) {

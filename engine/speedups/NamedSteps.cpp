@@ -318,7 +318,6 @@ struct Rewriter {
   const XPathTree& tree;
   bool bPattern;
   bool bBoolean;
-  NamedAxes axes;
 
   // Writes the call that stands for the path at n, when it is a taken one.
   bool operator()(int n, std::string& out) const {
@@ -331,11 +330,10 @@ struct Rewriter {
     const char* pszMarker = nullptr;
     std::string name = first.test;
     if (IsDescendantStep(tree, path)) {
-      if (!axes.bDescendant || !AllOrderFree(tree, nFirst)) return false;
+      if (!AllOrderFree(tree, nFirst)) return false;
       nTaken = 1;
       pszMarker = kDescendantMarker;
     } else if (!path.bAbsolute && IsPrecedingStep(first)) {
-      if (!axes.bPreceding) return false;
       const int nSecond = path.children.size() > 1 ? path.children[1] : -1;
       if (first.children.empty() && nSecond >= 0 && tree.At(nSecond).bAfterDoubleSlash &&
           tree.At(nSecond).text == "child" && !tree.At(nSecond).bAxisWritten &&
@@ -372,7 +370,7 @@ struct Rewriter {
 
 }  // namespace
 
-std::string RewriteNamedSteps(const std::string& s, bool bPattern, NamedAxes axes, bool bBoolean) {
+std::string RewriteNamedSteps(const std::string& s, bool bPattern, bool bBoolean) {
   // A text with neither a preceding axis nor "//" has no step to take, and
   // most have neither: they are not read into a tree.
   if (s.find("preceding") == std::string::npos && s.find("//") == std::string::npos) return s;
@@ -380,7 +378,7 @@ std::string RewriteNamedSteps(const std::string& s, bool bPattern, NamedAxes axe
   if (!tree.Ok()) return s;
   std::string out;
   out.reserve(s.size());
-  tree.Emit(tree.Root(), out, Rewriter{tree, bPattern, bBoolean, axes});
+  tree.Emit(tree.Root(), out, Rewriter{tree, bPattern, bBoolean});
   return out;
 }
 

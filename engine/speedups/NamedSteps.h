@@ -38,18 +38,12 @@ inline constexpr char kPrecedingMarker[] = "\xFF" "quillon-preceding";
 inline constexpr char kDescendantMarker[] = "\xFF" "quillon-descendant";
 inline constexpr char kPrecedingDescendantMarker[] = "\xFF" "quillon-preceding-descendant";
 
-// Which of the two steps a rewrite takes.
-struct NamedAxes {
-  bool bPreceding = true;
-  bool bDescendant = true;
-};
-
 // Rewrites the steps described above at the start of every location path of
 // an XPath expression (in a pattern, only inside its predicates); bBoolean
 // says that the whole is taken as a boolean (xsl:if's test). A text that
 // XPathTree cannot read is returned as it is. Whether libxslt accepts the
 // text is checked by the caller.
-std::string RewriteNamedSteps(const std::string& expression, bool bPattern, NamedAxes axes = {},
+std::string RewriteNamedSteps(const std::string& expression, bool bPattern,
                               bool bBoolean = false);
 
 // For the life of one transformation, the marked calls of its context are

@@ -19,9 +19,6 @@ extern unsigned long quillon_filter_position_runs __attribute__((weak));
 extern unsigned long quillon_key_table_add_runs __attribute__((weak));
 extern unsigned long quillon_union_hash_runs __attribute__((weak));
 extern unsigned long quillon_avt_cache_runs __attribute__((weak));
-extern unsigned long quillon_preceding_index_runs __attribute__((weak));
-extern unsigned long quillon_descendant_index_runs __attribute__((weak));
-extern unsigned long quillon_predicate_cache_runs __attribute__((weak));
 extern unsigned long quillon_plain_nodesets_runs __attribute__((weak));
 }
 
@@ -42,9 +39,6 @@ const SpeedUpRow kSpeedUps[static_cast<std::size_t>(SpeedUp::kCount)] = {
     {SpeedUp::kKeyTableAdd, "QUILLON_NO_KEY_TABLE_ADD", true},
     {SpeedUp::kUnionHash, "QUILLON_NO_UNION_HASH", true},
     {SpeedUp::kAvtCache, "QUILLON_NO_AVT_CACHE", true},
-    {SpeedUp::kPrecedingIndex, "QUILLON_NO_PRECEDING_INDEX", true},
-    {SpeedUp::kDescendantIndex, "QUILLON_NO_DESCENDANT_INDEX", true},
-    {SpeedUp::kPredicateCache, "QUILLON_NO_PREDICATE_CACHE", true},
     {SpeedUp::kPlainNodesets, "QUILLON_NO_PLAIN_NODESETS", true},
 };
 
@@ -61,9 +55,6 @@ const unsigned long* RunsOf(SpeedUp speedUp) {
     case SpeedUp::kKeyTableAdd: return &quillon_key_table_add_runs;
     case SpeedUp::kUnionHash: return &quillon_union_hash_runs;
     case SpeedUp::kAvtCache: return &quillon_avt_cache_runs;
-    case SpeedUp::kPrecedingIndex: return &quillon_preceding_index_runs;
-    case SpeedUp::kDescendantIndex: return &quillon_descendant_index_runs;
-    case SpeedUp::kPredicateCache: return &quillon_predicate_cache_runs;
     case SpeedUp::kPlainNodesets: return &quillon_plain_nodesets_runs;
     default: return &s_anOwnRuns[static_cast<std::size_t>(speedUp)];
   }

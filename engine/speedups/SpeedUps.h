@@ -49,9 +49,6 @@ enum class SpeedUp {
   kKeyTableAdd,     // key tables filled without a quadratic merge
   kUnionHash,       // node-set unions merged through a hash of the nodes
   kAvtCache,        // attribute value templates compiled once
-  kPrecedingIndex,  // preceding::name steps answered from lists by name
-  kDescendantIndex, // descendant::name (and //name) steps answered from them
-  kPredicateCache,  // their predicates' answers kept per element
   kPlainNodesets,   // node sets freed and copied without reading their nodes
   kCount
 };

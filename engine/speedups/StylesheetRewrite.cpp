@@ -35,23 +35,12 @@ bool FirstKeyEnabled() { return SpeedUpEnabled(SpeedUp::kFirstKey); }
 
 bool NamedStepsEnabled() { return SpeedUpEnabled(SpeedUp::kNamedSteps); }
 
-// The static program's patched libxml2 answers both steps from lists of its
-// own and keeps their predicates' answers, which is faster still: the
-// rewrite takes only the steps that it leaves to the walk.
-NamedAxes AxesLeftToWalks() {
-  const auto answered = [](SpeedUp speedUp) {
-    return SpeedUpInProgram(speedUp) && SpeedUpEnabled(speedUp);
-  };
-  return NamedAxes{!answered(SpeedUp::kPrecedingIndex), !answered(SpeedUp::kDescendantIndex)};
-}
-
 // The switches of the rewrites, read when a StylesheetRewrite is made: the
 // stylesheet and every module it loads are rewritten under the same ones,
 // and the environment is not read again for each of their texts.
 struct Switches {
   bool bFirstKey = false;
   bool bNamedSteps = false;
-  NamedAxes axes{};
 };
 Switches s_switches;
 
@@ -63,7 +52,7 @@ bool s_bRewritten = false;
 // bBoolean for a text whose value is taken as a boolean.
 std::string RewriteExpression(const std::string& text, bool bPattern, bool bBoolean = false) {
   std::string out = s_switches.bFirstKey ? RewriteFirstKeys(text, bPattern) : text;
-  return s_switches.bNamedSteps ? RewriteNamedSteps(out, bPattern, s_switches.axes, bBoolean)
+  return s_switches.bNamedSteps ? RewriteNamedSteps(out, bPattern, bBoolean)
                                 : out;
 }
 
@@ -307,7 +296,7 @@ void RestoreElement(xmlNode* pElement, const Changes& changes) {
 
 StylesheetRewrite::StylesheetRewrite() {
   s_bRewritten = false;
-  s_switches = {FirstKeyEnabled(), NamedStepsEnabled(), AxesLeftToWalks()};
+  s_switches = {FirstKeyEnabled(), NamedStepsEnabled()};
   if (!s_switches.bFirstKey && !s_switches.bNamedSteps) return;
   m_pfnPrevious = xsltDocDefaultLoader;
   if (m_pfnPrevious == nullptr) return;
