@@ -52,10 +52,43 @@ TEST(FirstKey, RewritesOnlyKeyCallsWithTheFirstPredicate) {
   }
 }
 
-// The marker cannot be part of any text a stylesheet writes or computes:
-// it is not UTF-8.
+// generate-id() of nothing but a key() call becomes the group-id call; in
+// the expected texts, $ stands for its marker and # for the first-key one.
+constexpr RewriteCase kGroupIdCases[] = {
+    {"generate-id(key('k', .))", false, "generate-id(key('k', ., '$'))"},
+    {"@s[generate-id() = generate-id( key ( 'k',. ) )]", false,
+     "@s[generate-id() = generate-id(key( 'k',. , '$'))]"},
+    {"x[generate-id(key('k', @a)) = generate-id()]", true,
+     "x[generate-id(key('k', @a, '$')) = generate-id()]"},
+    {"generate-id(key('k', key('i', @r)[1]))", false, "generate-id(key('k', key('i', @r, '#'), '$'))"},
+    // Look-alikes that stay as written.
+    {"generate-id(key('k', .) | .)", false, nullptr},
+    {"generate-id(key('k', .)/..)", false, nullptr},
+    {"generate-id(my:key('k', .))", false, nullptr},
+    {"my:generate-id(key('k', .))", false, nullptr},
+    {"generate-id(key('k', ., 1))", false, nullptr},
+    {"'generate-id(key(\"k\", .))'", false, nullptr},
+};
+
+TEST(FirstKey, RewritesGenerateIdOfAKeyCall) {
+  for (const RewriteCase& c : kGroupIdCases) {
+    const std::string expected =
+        c.pszOut ? WithMarker(WithMarker(c.pszOut, "$", quillon::kGroupIdMarker), "#",
+                              quillon::kFirstKeyMarker)
+                 : c.pszIn;
+    EXPECT_EQ(quillon::RewriteFirstKeys(c.pszIn, c.bPattern, true, true), expected) << c.pszIn;
+  }
+  // Each rewrite only with its own switch.
+  EXPECT_EQ(quillon::RewriteFirstKeys("generate-id(key('k', .))", false, true, false),
+            "generate-id(key('k', .))");
+  EXPECT_EQ(quillon::RewriteFirstKeys("key('k', .)[1]", false, false, true), "key('k', .)[1]");
+}
+
+// The markers cannot be part of any text a stylesheet writes or computes:
+// they are not UTF-8.
 TEST(FirstKey, MarkerIsNoUtf8) {
   EXPECT_EQ(xmlCheckUTF8(BAD_CAST quillon::kFirstKeyMarker), 0);
+  EXPECT_EQ(xmlCheckUTF8(BAD_CAST quillon::kGroupIdMarker), 0);
 }
 
 }  // namespace

@@ -13,27 +13,54 @@ using Kind = XPathTree::Kind;
 struct Rewriter {
   const XPathTree& tree;
   bool bPattern;
+  bool bFirst;
+  bool bGroupIds;
 
-  // A call of key() (no prefix) with two arguments and the predicate [1]
-  // right after, outside a pattern's own steps.
-  bool operator()(int n, std::string& out) const {
-    const XPathTree::Node& filter = tree.At(n);
-    if (filter.kind != Kind::kFilter || filter.children.size() < 2) return false;
-    const int nCall = filter.children[0];
-    const XPathTree::Node& call = tree.At(nCall);
-    if (call.kind != Kind::kCall || call.text != "key" || call.children.size() != 2) return false;
-    const int nFirst = filter.children[1];
-    const XPathTree::Node& first = tree.At(tree.At(nFirst).children.front());
-    if (first.kind != Kind::kNumber || first.text != "1") return false;
-    if (bPattern && !tree.InPredicate(n)) return false;
+  // A call of key() (no prefix) with two arguments.
+  bool IsKeyCall(int n) const {
+    const XPathTree::Node& call = tree.At(n);
+    return call.kind == Kind::kCall && call.text == "key" && call.children.size() == 2;
+  }
+
+  // The call at nCall with the marker as a third argument.
+  void EmitMarked(int nCall, const char* pszMarker, std::string& out) const {
     // the arguments as written, between the parentheses
-    const std::size_t nOpen = tree.Text().find('(', call.nBegin);
+    const std::size_t nOpen = tree.Text().find('(', tree.At(nCall).nBegin);
     out += "key(";
     tree.EmitFrom(nCall, nOpen + 1, 0, out, *this);
     out.resize(out.size() - 1);  // its ")"
     out += ", '";
-    out += kFirstKeyMarker;
+    out += pszMarker;
     out += "')";
+  }
+
+  // generate-id() (no prefix) of nothing but such a call.
+  bool GroupId(int n, std::string& out) const {
+    const XPathTree::Node& call = tree.At(n);
+    if (call.kind != Kind::kCall || call.text != "generate-id" || call.children.size() != 1 ||
+        !IsKeyCall(call.children[0]))
+      return false;
+    if (bPattern && !tree.InPredicate(n)) return false;
+    out += "generate-id(";
+    EmitMarked(call.children[0], kGroupIdMarker, out);
+    out += ')';
+    return true;
+  }
+
+  // Such a call with the predicate [1] right after, outside a pattern's own
+  // steps; or generate-id() of such a call.
+  bool operator()(int n, std::string& out) const {
+    if (bGroupIds && GroupId(n, out)) return true;
+    if (!bFirst) return false;
+    const XPathTree::Node& filter = tree.At(n);
+    if (filter.kind != Kind::kFilter || filter.children.size() < 2) return false;
+    const int nCall = filter.children[0];
+    if (!IsKeyCall(nCall)) return false;
+    const int nFirst = filter.children[1];
+    const XPathTree::Node& first = tree.At(tree.At(nFirst).children.front());
+    if (first.kind != Kind::kNumber || first.text != "1") return false;
+    if (bPattern && !tree.InPredicate(n)) return false;
+    EmitMarked(nCall, kFirstKeyMarker, out);
     tree.EmitFrom(n, tree.At(nFirst).nEnd, 2, out, *this);
     return true;
   }
@@ -41,7 +68,7 @@ struct Rewriter {
 
 }  // namespace
 
-std::string RewriteFirstKeys(const std::string& s, bool bPattern) {
+std::string RewriteFirstKeys(const std::string& s, bool bPattern, bool bFirst, bool bGroupIds) {
   // Most of a stylesheet's texts call no key(): they are not read into a
   // tree at all (reading every one was a fifth of DocBook's start-up).
   if (s.find("key") == std::string::npos) return s;
@@ -49,7 +76,7 @@ std::string RewriteFirstKeys(const std::string& s, bool bPattern) {
   if (!tree.Ok()) return s;
   std::string out;
   out.reserve(s.size());
-  tree.Emit(tree.Root(), out, Rewriter{tree, bPattern});
+  tree.Emit(tree.Root(), out, Rewriter{tree, bPattern, bFirst, bGroupIds});
   return out;
 }
 

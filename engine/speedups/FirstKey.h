@@ -19,11 +19,23 @@ namespace quillon {
 // function-available().
 inline constexpr char kFirstKeyMarker[] = "\xFF" "quillon-first";
 
-// Rewrites every `key(A, B)[1]` in an XPath expression (in a pattern, only
-// inside its predicates) into the marked call above. String literals are
-// copied as they are; anything that does not read plainly as such a call is
-// left alone. Whether libxslt accepts the text is checked by the caller.
-std::string RewriteFirstKeys(const std::string& expression, bool bPattern);
+// `generate-id(key(A, B))` becomes `generate-id(key(A, B, '<marker>'))`, under
+// the same rules: our key() answers it with the one node of the group that
+// generate-id() would pick, the first in document order as libxml2's
+// comparison finds it, found once per group and kept, where generate-id()
+// compares every node of the group at every call (a Muenchian grouping over
+// attributes, which carry no order index, compared the whole group for each
+// node it tested).
+inline constexpr char kGroupIdMarker[] = "\xFF" "quillon-group-id";
+
+// Rewrites every `key(A, B)[1]` (with bFirst) and every
+// `generate-id(key(A, B))` (with bGroupIds) in an XPath expression (in a
+// pattern, only inside its predicates) into the marked calls above. String
+// literals are copied as they are; anything that does not read plainly as
+// such a call is left alone. Whether libxslt accepts the text is checked by
+// the caller.
+std::string RewriteFirstKeys(const std::string& expression, bool bPattern, bool bFirst = true,
+                             bool bGroupIds = false);
 
 }  // namespace quillon
 

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <new>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -23,6 +24,10 @@ namespace quillon {
 namespace {
 
 using XmlChars = XmlPtr<xmlChar>;
+
+// What a call returns of key()'s result: all of it, its first node, or the
+// node that generate-id() would pick from it.
+enum class KeyPart { kAll, kFirst, kGroupId };
 
 // A key name resolved as libxslt resolves it: a QName's prefix through the
 // expression's namespaces, anything else taken whole with no namespace.
@@ -85,6 +90,56 @@ void KeepFirstNode(xmlXPathParserContext* pParser) {
     pTop->nodesetval->nodeNr = 1;
 }
 
+// The node of set that generate-id() gives the id of: libxslt's function
+// takes the first node and replaces it by each later one that libxml2's
+// comparison puts before it; the same comparisons in the same order find
+// the same node.
+xmlNode* GenerateIdPick(const xmlNodeSet* pSet) {
+  xmlNode* pPick = pSet->nodeTab[0];
+  for (int i = 1; i < pSet->nodeNr; ++i)
+    if (xmlXPathCmpNodes(pPick, pSet->nodeTab[i]) == -1) pPick = pSet->nodeTab[i];
+  return pPick;
+}
+
+// Each key group's pick, found once: a group is a set of libxslt's key
+// tables, which stay as they are for the transformation once built; its
+// size and block are kept too, so that a set that changed is never taken
+// for the one seen.
+//
+// Bound: one entry per group asked, at most the key tables' size.
+class GroupPicks {
+ public:
+  // Forgets every group: the tables of another transformation may reuse
+  // the addresses.
+  void Reset() { m_picks.clear(); }
+
+  xmlNode* PickOf(const xmlNodeSet* pGroup) {
+    Pick& pick = m_picks[pGroup];
+    if (pick.pNode == nullptr || pick.nNodes != pGroup->nodeNr || pick.pBlock != pGroup->nodeTab)
+      pick = Pick{GenerateIdPick(pGroup), pGroup->nodeNr, pGroup->nodeTab};
+    return pick.pNode;
+  }
+
+ private:
+  struct Pick {
+    xmlNode* pNode = nullptr;
+    int nNodes = 0;
+    const xmlNode* const* pBlock = nullptr;
+  };
+  std::unordered_map<const xmlNodeSet*, Pick> m_picks;
+};
+GroupPicks s_groupPicks;
+
+// Keeps only generate-id()'s pick of the node-set on top of the stack.
+void KeepGenerateIdPick(xmlXPathParserContext* pParser) {
+  xmlXPathObject* pTop = pParser->value;
+  if (pParser->error == XPATH_EXPRESSION_OK && pTop != nullptr && pTop->type == XPATH_NODESET &&
+      pTop->nodesetval != nullptr && pTop->nodesetval->nodeNr > 1) {
+    pTop->nodesetval->nodeTab[0] = GenerateIdPick(pTop->nodesetval);
+    pTop->nodesetval->nodeNr = 1;
+  }
+}
+
 // The one reading of the switch, shared by key() and the first-only calls.
 bool KeyIndexEnabled() {
   const bool bEnabled = SpeedUpEnabled(SpeedUp::kKeyIndex);
@@ -95,9 +150,11 @@ bool KeyIndexEnabled() {
 // nodes in the table's order; for a node-set, the sets of each node's string
 // value one after the other, a node that is already there left out. The key
 // tables hold no namespace nodes, so their node pointers are copied as they
-// are, in one block. With bFirstOnly, only the first node of that result is
-// returned, without copying the rest.
-void LookUpKey(xmlXPathParserContext* pParser, int nArgs, bool bFirstOnly) {
+// are, in one block. With kFirst, only the first node of that result is
+// returned, without copying the rest; with kGroupId, only the node that
+// generate-id() would pick from it.
+void LookUpKey(xmlXPathParserContext* pParser, int nArgs, KeyPart part) {
+  const bool bFirstOnly = part == KeyPart::kFirst;
   const bool bIndexEnabled = KeyIndexEnabled();
   xsltTransformContext* pTransform = xsltXPathGetTransformContext(pParser);
   xmlXPathObject* pValue = nArgs == 2 && pParser->valueNr >= 2 ? pParser->value : nullptr;
@@ -112,6 +169,7 @@ void LookUpKey(xmlXPathParserContext* pParser, int nArgs, bool bFirstOnly) {
   if (!bOurs) {
     xsltKeyFunction(pParser, nArgs);
     if (bFirstOnly) KeepFirstNode(pParser);
+    if (part == KeyPart::kGroupId) KeepGenerateIdPick(pParser);
     return;
   }
   CountSpeedUp(SpeedUp::kKeyIndex);
@@ -124,7 +182,13 @@ void LookUpKey(xmlXPathParserContext* pParser, int nArgs, bool bFirstOnly) {
   if (pValue->type == XPATH_STRING) {
     const xmlNodeSet* pFound = Lookup(pTransform, pDocument, name, pValue->stringval);
     const int nFound = pFound ? pFound->nodeNr : 0;
-    pResult = NewNodeSet(nFound ? pFound->nodeTab : nullptr, bFirstOnly ? std::min(nFound, 1) : nFound);
+    if (part == KeyPart::kGroupId && nFound > 0) {
+      xmlNode* pPick = s_groupPicks.PickOf(pFound);
+      pResult = NewNodeSet(&pPick, 1);
+    } else {
+      pResult =
+          NewNodeSet(nFound ? pFound->nodeTab : nullptr, bFirstOnly ? std::min(nFound, 1) : nFound);
+    }
   } else {
     const xmlNodeSet* pValues = pValue->nodesetval;
     const int nValues = pValues ? pValues->nodeNr : 0;
@@ -137,6 +201,10 @@ void LookUpKey(xmlXPathParserContext* pParser, int nArgs, bool bFirstOnly) {
       if (pFound == nullptr || pFound->nodeNr == 0) continue;
       // The first node of the first value that finds any is the result's
       // first node: nothing before it can be a duplicate.
+      if (part == KeyPart::kGroupId && nValues == 1) {
+        nodes.assign(1, s_groupPicks.PickOf(pFound));
+        break;
+      }
       if (nValues == 1 || bFirstOnly) {
         nodes.assign(pFound->nodeTab, pFound->nodeTab + (bFirstOnly ? 1 : pFound->nodeNr));
         break;
@@ -145,6 +213,11 @@ void LookUpKey(xmlXPathParserContext* pParser, int nArgs, bool bFirstOnly) {
         if (seen.insert(pFound->nodeTab[j]).second) nodes.push_back(pFound->nodeTab[j]);
     }
     pResult = NewNodeSet(nodes.data(), static_cast<int>(nodes.size()));
+    // Several values: their groups one after the other, picked from whole.
+    if (part == KeyPart::kGroupId && pResult != nullptr && pResult->nodeNr > 1) {
+      pResult->nodeTab[0] = GenerateIdPick(pResult);
+      pResult->nodeNr = 1;
+    }
   }
   if (pResult == nullptr) {
     pParser->error = XPATH_MEMORY_ERROR;
@@ -154,20 +227,20 @@ void LookUpKey(xmlXPathParserContext* pParser, int nArgs, bool bFirstOnly) {
 }
 
 // Called from libxml2's C code, which no exception may cross.
-void KeyFunction(xmlXPathParserContext* pParser, int nArgs, bool bFirstOnly) {
+void KeyFunction(xmlXPathParserContext* pParser, int nArgs, KeyPart part) {
   try {
-    LookUpKey(pParser, nArgs, bFirstOnly);
+    LookUpKey(pParser, nArgs, part);
   } catch (const std::bad_alloc&) {
     NoteFailedAllocation();
     xmlXPathErr(pParser, XPATH_MEMORY_ERROR);
   }
 }
 
-// Whether the top of the stack is the first-key rewrite's marker.
-bool MarkedFirstOnly(xmlXPathParserContext* pParser, int nArgs) {
+// Whether the top of the stack is the marker pszMarker of a rewrite.
+bool Marked(xmlXPathParserContext* pParser, int nArgs, const char* pszMarker) {
   const xmlXPathObject* pTop = pParser->value;
   return nArgs == 3 && pParser->valueNr >= 3 && pTop != nullptr && pTop->type == XPATH_STRING &&
-         pTop->stringval != nullptr && xmlStrEqual(pTop->stringval, BAD_CAST kFirstKeyMarker);
+         pTop->stringval != nullptr && xmlStrEqual(pTop->stringval, BAD_CAST pszMarker);
 }
 
 // key() in the context's function table: the named steps' calls from their
@@ -175,12 +248,16 @@ bool MarkedFirstOnly(xmlXPathParserContext* pParser, int nArgs) {
 // it is on, through libxslt's key() when not.
 void KeyCall(xmlXPathParserContext* pParser, int nArgs) {
   if (AnswerNamedStep(pParser, nArgs)) return;
-  if (MarkedFirstOnly(pParser, nArgs)) {
+  if (Marked(pParser, nArgs, kFirstKeyMarker)) {
     xmlXPathFreeObject(valuePop(pParser));
     CountSpeedUp(SpeedUp::kFirstKey);
-    KeyFunction(pParser, 2, true);
+    KeyFunction(pParser, 2, KeyPart::kFirst);
+  } else if (Marked(pParser, nArgs, kGroupIdMarker)) {
+    xmlXPathFreeObject(valuePop(pParser));
+    CountSpeedUp(SpeedUp::kGroupIds);
+    KeyFunction(pParser, 2, KeyPart::kGroupId);
   } else if (KeyIndexEnabled()) {
-    KeyFunction(pParser, nArgs, false);
+    KeyFunction(pParser, nArgs, KeyPart::kAll);
   } else {
     xsltKeyFunction(pParser, nArgs);
   }
@@ -193,6 +270,7 @@ void UseFastKeyFunction(xsltTransformContext* pContext) {
 }
 
 void UseMarkedKeyCalls(xsltTransformContext* pContext) {
+  s_groupPicks.Reset();
   ReplaceXPathFunction(pContext, "key", KeyCall);
 }
 

@@ -35,6 +35,7 @@ const SpeedUpRow kSpeedUps[static_cast<std::size_t>(SpeedUp::kCount)] = {
     {SpeedUp::kGeneratedIds, "QUILLON_NO_GENERATED_IDS", false},
     {SpeedUp::kNamedSteps, "QUILLON_NO_NAMED_STEPS", false},
     {SpeedUp::kModeTemplates, "QUILLON_NO_MODE_TEMPLATES", false},
+    {SpeedUp::kGroupIds, "QUILLON_NO_GROUP_IDS", false},
     {SpeedUp::kFilterPosition, "QUILLON_NO_FILTER_POSITION", true},
     {SpeedUp::kKeyTableAdd, "QUILLON_NO_KEY_TABLE_ADD", true},
     {SpeedUp::kUnionHash, "QUILLON_NO_UNION_HASH", true},

@@ -43,6 +43,7 @@ enum class SpeedUp {
   kGeneratedIds, // generate-id() calls whose tables are kept short
   kNamedSteps,   // preceding::name and //name steps answered from lists by name
   kModeTemplates,  // xsl:apply-templates whose lookups saw their mode's rules alone
+  kGroupIds,       // generate-id(key(...)) calls answered by the group's kept first node
   // Patches to the static program's libraries (patches/), which count in
   // the libraries; a program on other libraries does not have them.
   kFilterPosition,  // a literal position predicate stops the filter early

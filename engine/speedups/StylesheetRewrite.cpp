@@ -35,12 +35,15 @@ bool FirstKeyEnabled() { return SpeedUpEnabled(SpeedUp::kFirstKey); }
 
 bool NamedStepsEnabled() { return SpeedUpEnabled(SpeedUp::kNamedSteps); }
 
+bool GroupIdsEnabled() { return SpeedUpEnabled(SpeedUp::kGroupIds); }
+
 // The switches of the rewrites, read when a StylesheetRewrite is made: the
 // stylesheet and every module it loads are rewritten under the same ones,
 // and the environment is not read again for each of their texts.
 struct Switches {
   bool bFirstKey = false;
   bool bNamedSteps = false;
+  bool bGroupIds = false;
 };
 Switches s_switches;
 
@@ -51,7 +54,10 @@ bool s_bRewritten = false;
 // The text with every rewrite that is switched on applied, in turn;
 // bBoolean for a text whose value is taken as a boolean.
 std::string RewriteExpression(const std::string& text, bool bPattern, bool bBoolean = false) {
-  std::string out = s_switches.bFirstKey ? RewriteFirstKeys(text, bPattern) : text;
+  std::string out = s_switches.bFirstKey || s_switches.bGroupIds
+                        ? RewriteFirstKeys(text, bPattern, s_switches.bFirstKey,
+                                           s_switches.bGroupIds)
+                        : text;
   return s_switches.bNamedSteps ? RewriteNamedSteps(out, bPattern, bBoolean)
                                 : out;
 }
@@ -296,8 +302,8 @@ void RestoreElement(xmlNode* pElement, const Changes& changes) {
 
 StylesheetRewrite::StylesheetRewrite() {
   s_bRewritten = false;
-  s_switches = {FirstKeyEnabled(), NamedStepsEnabled()};
-  if (!s_switches.bFirstKey && !s_switches.bNamedSteps) return;
+  s_switches = {FirstKeyEnabled(), NamedStepsEnabled(), GroupIdsEnabled()};
+  if (!s_switches.bFirstKey && !s_switches.bNamedSteps && !s_switches.bGroupIds) return;
   m_pfnPrevious = xsltDocDefaultLoader;
   if (m_pfnPrevious == nullptr) return;
   g_pfnPreviousLoader = m_pfnPrevious;
