@@ -1,7 +1,8 @@
 // Fuzz target for the speed-ups: the input chooses, through a small grammar,
 // an XPath expression aimed at what the speed-ups take (named steps with
 // predicates, unions with another document's nodes, key() with [1],
-// generate-id() and an extension function in predicates, xsl:number
+// generate-id() of key(), generate-id() and an extension function in
+// predicates, xsl:number
 // level="any" with a count pattern) and a small document; the stylesheet
 // built around them runs twice in this process, with our speed-ups and
 // without (SwitchOffOurSpeedUps), and both runs must end alike with the same
@@ -50,7 +51,7 @@ const char* Name(Choices& c) {
 std::string Path(Choices& c, int nDepth);
 
 std::string Predicate(Choices& c, int nDepth) {
-  switch (c.Next(nDepth > 0 ? 12 : 8)) {
+  switch (c.Next(nDepth > 0 ? 13 : 9)) {
     case 0: return "@k";
     case 1: return "generate-id() != ''";
     case 2: return "position() > 1";
@@ -59,9 +60,10 @@ std::string Predicate(Choices& c, int nDepth) {
     case 5: return "my:t(.)";
     case 6: return "key('k', @k)";
     case 7: return "last()";
-    case 8: return "not(" + Predicate(c, nDepth - 1) + ")";
-    case 9: return Path(c, nDepth - 1);
-    case 10: return "count(" + Path(c, nDepth - 1) + ") > 1";
+    case 8: return "generate-id() = generate-id(key('k', @k))";
+    case 9: return "not(" + Predicate(c, nDepth - 1) + ")";
+    case 10: return Path(c, nDepth - 1);
+    case 11: return "count(" + Path(c, nDepth - 1) + ") > 1";
     default: return Predicate(c, nDepth - 1) + (c.Next(2) ? " and " : " or ") +
                     Predicate(c, nDepth - 1);
   }
