@@ -206,6 +206,18 @@ def write_book(folder, megabytes, seed):
         f.write("</book>\n")
 
 
+def write_docbook_twins(folder, stem, pieces):
+    """<stem>.xml, declaring DocBook 4.5 (whose DTD the XML catalog maps to
+    Debian's docbook-xml), and <stem>-nodtd.xml, the same book without the
+    DOCTYPE, for the processors that read no catalog."""
+    doctype = ('<!DOCTYPE book PUBLIC "-//OASIS//DTD DocBook XML V4.5//EN"\n'
+               '  "http://www.oasis-open.org/docbook/xml/4.5/docbookx.dtd">\n')
+    for name, declaration in ((stem + ".xml", doctype), (stem + "-nodtd.xml", "")):
+        with output(os.path.join(folder, name)) as f:
+            f.write('<?xml version="1.0" encoding="UTF-8"?>\n' + declaration)
+            f.writelines(pieces)
+
+
 def write_manual(folder, megabytes, seed):
     """A DocBook 4.5 manual shaped like a real one, in two variants that
     differ only in the DOCTYPE: manual-<N>mb.xml declares DocBook 4.5 (the
@@ -314,14 +326,7 @@ def write_manual(folder, megabytes, seed):
     head = ('<book id="manual" lang="en"><bookinfo><title>The Generated Manual</title>'
             '</bookinfo>\n')
     tail = '<index id="index"/>\n</book>\n'
-    doctype = ('<!DOCTYPE book PUBLIC "-//OASIS//DTD DocBook XML V4.5//EN"\n'
-               '  "http://www.oasis-open.org/docbook/xml/4.5/docbookx.dtd">\n')
-    for name, declaration in (("manual-%dmb.xml" % megabytes, doctype),
-                              ("manual-%dmb-nodtd.xml" % megabytes, "")):
-        with output(os.path.join(folder, name)) as f:
-            f.write('<?xml version="1.0" encoding="UTF-8"?>\n' + declaration + head)
-            f.writelines(body)
-            f.write(tail)
+    write_docbook_twins(folder, "manual-%dmb" % megabytes, [head] + body + [tail])
 
 
 SCHEMATRON_KINDS = 500  # kinds of item in the document: one pattern's rule each
@@ -566,20 +571,10 @@ def write_pgbook(folder, megabytes, seed):
             '<corpauthor>The Generated Group</corpauthor><productname>Gen</productname>'
             '<productnumber>15</productnumber></bookinfo>\n')
     tail = '<index id="bookindex"/>\n</book>\n'
-    doctype = ('<!DOCTYPE book PUBLIC "-//OASIS//DTD DocBook XML V4.5//EN"\n'
-               '  "http://www.oasis-open.org/docbook/xml/4.5/docbookx.dtd">\n')
     # The reference part stands between the other parts and the appendixes,
     # as in PostgreSQL's manual.
-    for name, declaration in (("pgbook-%dmb.xml" % megabytes, doctype),
-                              ("pgbook-%dmb-nodtd.xml" % megabytes, "")):
-        with output(os.path.join(folder, name)) as f:
-            f.write('<?xml version="1.0" encoding="UTF-8"?>\n' + declaration + head)
-            f.writelines(preface)
-            f.writelines(body)
-            f.writelines(reference)
-            f.writelines(appendix)
-            f.write(bibliography)
-            f.write(tail)
+    write_docbook_twins(folder, "pgbook-%dmb" % megabytes,
+                        [head] + preface + body + reference + appendix + [bibliography, tail])
 
 
 def main():
