@@ -34,19 +34,19 @@ apt_opts=(-q)
 
 mkdir -p "$cache"
 debs=()
-for spec in "$@"; do
-  sum=$(apt-cache show "$spec" 2>/dev/null | sed -n 's/^SHA256: //p' | head -n 1)
+for package in "$@"; do
+  sum=$(apt-cache show "$package" 2>/dev/null | sed -n 's/^SHA256: //p' | head -n 1)
   if [ -z "$sum" ]; then
-    echo "the package registry no longer has $spec (or \`apt-get update\` has not run): skipped"
+    echo "the package registry no longer has $package (or \`apt-get update\` has not run): skipped"
     exit 77
   fi
-  deb=$cache/${spec%%=*}_${spec#*=}.deb
+  deb=$cache/${package%%=*}_${package#*=}.deb
   if [ ! -f "$deb" ] || [ "$(sha256sum <"$deb" | cut -d' ' -f1)" != "$sum" ]; then
     rm -rf "$cache/download"
     mkdir -p "$cache/download"
-    if ! (cd "$cache/download" && apt-get "${apt_opts[@]}" download "$spec") >"$cache/download.log" 2>&1; then
+    if ! (cd "$cache/download" && apt-get "${apt_opts[@]}" download "$package") >"$cache/download.log" 2>&1; then
       tail -n 5 "$cache/download.log"
-      echo "could not download $spec from the package registry: skipped"
+      echo "could not download $package from the package registry: skipped"
       exit 77
     fi
     got=$(ls "$cache"/download/*.deb)
