@@ -32,13 +32,11 @@ xmlRegisterNodeFunc s_pfnPrevious = nullptr;
 xmlDeregisterNodeFunc s_pfnPreviousDeregister = nullptr;
 
 bool PlainIdTablesEnabled() {
-  const bool bEnabled = SpeedUpEnabled(SpeedUp::kPlainIds);
-  return bEnabled;
+  return SpeedUpEnabled(SpeedUp::kPlainIds);
 }
 
 bool ResultIdsLeftOutEnabled() {
-  const bool bEnabled = SpeedUpEnabled(SpeedUp::kResultIds);
-  return bEnabled;
+  return SpeedUpEnabled(SpeedUp::kResultIds);
 }
 
 // The transformation whose HTML result is built as XML, and that result

@@ -130,20 +130,24 @@ class GroupPicks {
 };
 GroupPicks s_groupPicks;
 
+// Leaves in pSet only generate-id()'s pick of it. Key results hold no
+// namespace nodes, so nothing else needs freeing.
+void KeepOnlyPick(xmlNodeSet* pSet) {
+  if (pSet == nullptr || pSet->nodeNr <= 1) return;
+  pSet->nodeTab[0] = GenerateIdPick(pSet);
+  pSet->nodeNr = 1;
+}
+
 // Keeps only generate-id()'s pick of the node-set on top of the stack.
 void KeepGenerateIdPick(xmlXPathParserContext* pParser) {
   xmlXPathObject* pTop = pParser->value;
-  if (pParser->error == XPATH_EXPRESSION_OK && pTop != nullptr && pTop->type == XPATH_NODESET &&
-      pTop->nodesetval != nullptr && pTop->nodesetval->nodeNr > 1) {
-    pTop->nodesetval->nodeTab[0] = GenerateIdPick(pTop->nodesetval);
-    pTop->nodesetval->nodeNr = 1;
-  }
+  if (pParser->error == XPATH_EXPRESSION_OK && pTop != nullptr && pTop->type == XPATH_NODESET)
+    KeepOnlyPick(pTop->nodesetval);
 }
 
 // The one reading of the switch, shared by key() and the first-only calls.
 bool KeyIndexEnabled() {
-  const bool bEnabled = SpeedUpEnabled(SpeedUp::kKeyIndex);
-  return bEnabled;
+  return SpeedUpEnabled(SpeedUp::kKeyIndex);
 }
 
 // key(name, value) with libxslt's results: for a string, the key table's
@@ -214,10 +218,7 @@ void LookUpKey(xmlXPathParserContext* pParser, int nArgs, KeyPart part) {
     }
     pResult = NewNodeSet(nodes.data(), static_cast<int>(nodes.size()));
     // Several values: their groups one after the other, picked from whole.
-    if (part == KeyPart::kGroupId && pResult != nullptr && pResult->nodeNr > 1) {
-      pResult->nodeTab[0] = GenerateIdPick(pResult);
-      pResult->nodeNr = 1;
-    }
+    if (part == KeyPart::kGroupId) KeepOnlyPick(pResult);
   }
   if (pResult == nullptr) {
     pParser->error = XPATH_MEMORY_ERROR;

@@ -82,8 +82,6 @@ bool SpeedUpEnabled(SpeedUp speedUp) {
   return !SwitchedOn(RowOf(speedUp).pszSwitch);
 }
 
-bool SpeedUpInProgram(SpeedUp speedUp) { return RunsOf(speedUp) != nullptr; }
-
 void CountSpeedUp(SpeedUp speedUp) { ++s_anOwnRuns[static_cast<std::size_t>(speedUp)]; }
 
 void ReportSpeedUps(std::FILE* pStream) {

@@ -80,10 +80,6 @@ bool SpeedUpEnabled(SpeedUp speedUp);
 // The patched libraries' own speed-ups are read by them, once per process.
 void SwitchOffOurSpeedUps(bool bOff);
 
-// Whether this program has the speed-up: the patched ones only with the
-// static program's libraries.
-bool SpeedUpInProgram(SpeedUp speedUp);
-
 // How often one of quillon's own speed-ups did its work in this process.
 // Only the transformation's thread counts.
 void CountSpeedUp(SpeedUp speedUp);
