@@ -144,13 +144,14 @@ read_report() {
 }
 
 # The lines a case writes: failures and notes for the reader as they are,
-# and for the tally "@written", "@failed" and "@used <name>".
+# and for the tally "@written", "@failed", "@used <name>", "@all-differ"
+# (with every switch set) and "@alone-differs" (with one).
 
 # compare <folder> <with what>: the run against the one as built.
 compare() {
-  if ! diff -r "$case_dir/on" "$case_dir/$1" >"$case_dir/diff" 2>&1; then
+  if ! diff -r "$case_dir/on" "$case_dir/$1" >"$case_dir/$1.diff" 2>&1; then
     echo "DIFFERS with $2: $xsl on $xml"
-    head -n 20 "$case_dir/diff"
+    head -n 20 "$case_dir/$1.diff"
     echo "@failed"
     return 1
   fi
@@ -159,8 +160,10 @@ compare() {
 # check_report <folder> <label> [<switch set>...]: the report of a run
 # against the switches it had.
 check_report() {
-  local dir=$1 label=$2 switch name
+  local dir=$1 label=$2 switch name how=$2
   shift 2
+  # A line that names the switch set says no more of a run with it alone.
+  [ "$label" != "${1:-}=1 alone" ] || how=alone
   local -A given=()
   for switch in "$@"; do given[$switch]=1; done
   read_report "$dir"
@@ -172,10 +175,10 @@ check_report() {
       esac
     elif [ -n "${given[$switch]+set}" ]; then
       if [ "${marked[$name]}" != off ]; then
-        echo "NOT SWITCHED OFF: speed-up $name with $switch=1 ($label): $xsl on $xml"; echo "@failed"
+        echo "NOT SWITCHED OFF: speed-up $name with $switch=1 ($how): $xsl on $xml"; echo "@failed"
       fi
       if [ "${count[$name]}" -ne 0 ]; then
-        echo "USED with $switch=1 (${count[$name]} times, $label): $xsl on $xml"; echo "@failed"
+        echo "USED with $switch=1 (${count[$name]} times, $how): $xsl on $xml"; echo "@failed"
       fi
     elif [ "${marked[$name]}" = off ]; then
       echo "SWITCHED OFF without $switch ($label): $xsl on $xml"; echo "@failed"
@@ -183,11 +186,18 @@ check_report() {
   done
 }
 
-# check_case <stylesheet> <document> <folder>
-check_case() {
-  xsl=$1 xml=$2 case_dir=$3
-  local switch name used=() tried=()
-  local -A alone=()
+# Each case is checked in two steps, which run QUILLON_TEST_JOBS at a time:
+# as built and with every switch set, and then each run with one switch
+# alone, so that a large case's runs alone spread over the workers too. A
+# step writes its lines into the case's folder; they are read back in the
+# cases' order. Its runs' folders go once nothing compares with them.
+
+# first_runs <case>: as built, and with every switch set or the other
+# program; the switches to try alone go into the case's file "alone".
+first_runs() {
+  local switch name tried=()
+  IFS='|' read -r xsl xml <<<"${cases[$1]}"
+  case_dir=$work/case$1
   run "$case_dir/on" "$quillon" "$xsl" "$xml"
   split_report "$case_dir/on"
   [ "$(cat "$case_dir/on/status")" != 0 ] || echo "@written"
@@ -195,6 +205,7 @@ check_case() {
     run "$case_dir/other" "$other" "$xsl" "$xml"
     split_report "$case_dir/other"
     compare other "$other"
+    rm -rf "$case_dir/on" "$case_dir/other"
     return
   fi
   check_report "$case_dir/on" "as built"
@@ -202,54 +213,83 @@ check_case() {
     name=${name_of[$switch]}
     if [ "${count[$name]:-0}" -gt 0 ]; then
       echo "@used $name"
-      used+=("$switch")
+      echo "$switch" >>"$case_dir/alone"
     fi
   done
-
   run "$case_dir/off" "$quillon" "$xsl" "$xml" "${switches[@]}"
   split_report "$case_dir/off"
   check_report "$case_dir/off" "every switch set" "${switches[@]}"
-  compare off "every switch set" || tried=("${switches[@]}")
-
-  # Each speed-up that worked, alone; after a difference, every one, to
-  # name the switch that makes it.
-  for switch in "${used[@]}" "${tried[@]}"; do
-    [ -z "${alone[$switch]+run}" ] || continue
-    alone[$switch]=1
-    run "$case_dir/$switch" "$quillon" "$xsl" "$xml" "$switch"
-    split_report "$case_dir/$switch"
-    check_report "$case_dir/$switch" "$switch=1" "$switch"
-    compare "$switch" "$switch=1" || tried=()
-  done
-  [ "${#tried[@]}" -eq 0 ] || echo "(no one switch alone makes that difference)"
+  # After a difference every switch alone, to name the one that makes it.
+  if ! compare off "every switch set"; then
+    echo "@all-differ"
+    for switch in "${switches[@]}"; do
+      grep -qxF "$switch" "$case_dir/alone" 2>/dev/null || tried+=("$switch")
+    done
+    printf '%s\n' "${tried[@]}" >>"$case_dir/alone"
+  fi
+  rm -rf "$case_dir/off"
 }
 
-# The cases run QUILLON_TEST_JOBS at a time, each writing its lines to its
-# own file; they are read back in the cases' order.
+# alone_run <case> <switch>
+alone_run() {
+  IFS='|' read -r xsl xml <<<"${cases[$1]}"
+  case_dir=$work/case$1
+  run "$case_dir/$2" "$quillon" "$xsl" "$xml" "$2"
+  split_report "$case_dir/$2"
+  check_report "$case_dir/$2" "$2=1 alone" "$2"
+  compare "$2" "$2=1" || echo "@alone-differs"
+  rm -rf "${case_dir:?}/$2"
+}
+
+# start <function> <arguments>...: in the background once a worker is free,
+# with its lines in the file that the last argument names.
 running=0
-for i in "${!cases[@]}"; do
+start() {
   if [ "$running" -ge "$jobs" ]; then
     wait -n
     running=$((running - 1))
   fi
-  IFS='|' read -r xsl xml <<<"${cases[$i]}"
-  (check_case "$xsl" "$xml" "$work/case$i" >"$work/lines$i" 2>&1; rm -rf "$work/case$i") &
+  local lines=${*: -1}
+  "${@:1:$#-1}" >"$lines" 2>&1 &
   running=$((running + 1))
+}
+
+for i in "${!cases[@]}"; do
+  mkdir -p "$work/case$i"
+  start first_runs "$i" "$work/case$i/lines"
 done
 wait
+running=0
+for i in "${!cases[@]}"; do
+  [ -f "$work/case$i/alone" ] || continue
+  while IFS= read -r switch; do
+    start alone_run "$i" "$switch" "$work/case$i/lines.$switch"
+  done <"$work/case$i/alone"
+done
+wait
+rm -rf "$work"/case*/on
 
 failed=0
 succeeded=0
 declare -A used_in  # cases whose run as built used the speed-up, by name
 for i in "${!cases[@]}"; do
+  all_differ=0 alone_differs=0
+  files=("$work/case$i/lines")
+  if [ -f "$work/case$i/alone" ]; then
+    while IFS= read -r switch; do files+=("$work/case$i/lines.$switch"); done <"$work/case$i/alone"
+  fi
   while IFS= read -r line; do
     case $line in
       @written) succeeded=$((succeeded + 1)) ;;
       @failed) failed=$((failed + 1)) ;;
+      @all-differ) all_differ=1 ;;
+      @alone-differs) alone_differs=1 ;;
       "@used "*) used_in[${line#@used }]=$((${used_in[${line#@used }]:-0} + 1)) ;;
       *) printf '%s\n' "$line" ;;
     esac
-  done <"$work/lines$i"
+  done < <(cat "${files[@]}")
+  [ "$all_differ" -eq 0 ] || [ "$alone_differs" -eq 1 ] ||
+    echo "(no one switch alone makes that difference: ${cases[$i]%%|*})"
 done
 
 if [ -n "$other" ]; then
