@@ -272,6 +272,7 @@ rm -rf "$work"/case*/on
 failed=0
 succeeded=0
 declare -A used_in  # cases whose run as built used the speed-up, by name
+declare -A unreported  # runs that ended with 0 or 1 without its report
 for i in "${!cases[@]}"; do
   all_differ=0 alone_differs=0
   files=("$work/case$i/lines")
@@ -285,6 +286,13 @@ for i in "${!cases[@]}"; do
       @all-differ) all_differ=1 ;;
       @alone-differs) alone_differs=1 ;;
       "@used "*) used_in[${line#@used }]=$((${used_in[${line#@used }]:-0} + 1)) ;;
+      # A program built from other sources lacks a speed-up in every run:
+      # its first few runs say enough.
+      "NO REPORT of speed-up "*)
+        name=${line#NO REPORT of speed-up }
+        name=${name%% *}
+        unreported[$name]=$((${unreported[$name]:-0} + 1))
+        [ "${unreported[$name]}" -gt 5 ] || printf '%s\n' "$line" ;;
       *) printf '%s\n' "$line" ;;
     esac
   done < <(cat "${files[@]}")
@@ -299,6 +307,8 @@ else
   for switch in "${switches[@]}"; do
     name=${name_of[$switch]}
     echo "speed-up $name used in ${used_in[$name]:-0} as built"
+    [ "${unreported[$name]:-0}" -le 5 ] ||
+      echo "NO REPORT of speed-up $name in ${unreported[$name]} runs (the first 5 above)"
     # A speed-up that never runs here, or a switch that nothing reads.
     if [ "${used_in[$name]:-0}" -eq 0 ]; then
       echo "FAILED: speed-up $name did not run in any of them"
