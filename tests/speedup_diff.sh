@@ -32,7 +32,7 @@
 # the cases in tests/data/speedups/ (each X.xsl with its X.xml).
 # "corpus": libxslt's own test stylesheets from its Debian source package
 # (`make static` unpacks it); exits 77 (skipped) when that folder is absent.
-# QUILLON_TEST_JOBS cases run at a time (default 1).
+# QUILLON_TEST_JOBS cases, and then runs with one switch, at a time (default 1).
 set -uo pipefail
 
 quillon=$(realpath -m "$1")
