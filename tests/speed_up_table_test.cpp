@@ -1,7 +1,8 @@
 // The table of speed-ups is the one list: the table of switches in
-// docs/speed-ups.md, the manual page and the differential tests must each
-// name every speed-up in it, and nothing else. A speed-up added to the table without its switch
-// documented or its test registered fails here.
+// docs/speed-ups.md and the manual page must each name every speed-up in it,
+// and nothing else, and the differential tests read their switches from
+// that page. A speed-up added to the table without its switch documented
+// fails here.
 #include "engine/speedups/SpeedUps.h"
 
 #include <gtest/gtest.h>
@@ -63,20 +64,27 @@ TEST(SpeedUpTable, TheDocumentsNameExactlyTheTablesSwitches) {
   EXPECT_EQ(manPage, table);
 }
 
-TEST(SpeedUpTable, EverySpeedUpHasItsDifferentialTest) {
-  const std::string tests = ReadSource("tests/CMakeLists.txt");
+// tests/speedup_diff.sh takes its switches from the rows of
+// docs/speed-ups.md that end in "<builds> | `<switch>=1` |": each speed-up
+// must be there, under the builds that have it, and each program's pass
+// must ask for the rows of the builds it is.
+TEST(SpeedUpTable, EverySpeedUpIsInItsProgramsDifferentialPass) {
+  const std::string docs = ReadSource("docs/speed-ups.md");
   for (const quillon::SpeedUpRow& row : quillon::kSpeedUps) {
-    std::string testName = quillon::SpeedUpName(row);
-    for (char& c : testName)
-      if (c == '-') c = '_';
-    const std::string registration =
-        "quillon_add_speedup_test(" + testName + " " + row.pszSwitch;
-    EXPECT_NE(tests.find(registration), std::string::npos) << registration;
+    const std::string rowEnd = std::string(row.bPatched ? ", static program" : ", both builds") +
+                               " | `" + row.pszSwitch + "=1` |\n";
+    EXPECT_NE(docs.find(rowEnd), std::string::npos) << rowEnd;
   }
-  // Every switch the tests turn off is one of the table's.
-  std::set<std::string> tested = SwitchesIn(tests);
-  tested.erase("QUILLON_NO_SUCH_SWITCH");  // the test of the test script
-  EXPECT_EQ(tested, TableSwitches());
+  const std::string tests = ReadSource("tests/CMakeLists.txt");
+  for (const char* pszPass :
+       {"quillon_add_speedup_pass(speedup $<TARGET_FILE:quillon> shared ",
+        "quillon_add_speedup_pass(speedup_static ${QUILLON_STATIC_BUILD}/quillon shared,patched"})
+    EXPECT_NE(tests.find(pszPass), std::string::npos) << pszPass;
+  // No second list of switches: the tests name none but the made-up one
+  // of the test of the script.
+  std::set<std::string> named = SwitchesIn(tests);
+  named.erase("QUILLON_NO_SUCH_SWITCH");
+  EXPECT_EQ(named, std::set<std::string>());
 }
 
 }  // namespace
