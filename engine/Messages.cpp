@@ -1,16 +1,12 @@
 #include "engine/Messages.h"
 
-#include "engine/LocalFiles.h"
 #include "engine/StylesheetElements.h"
 #include "engine/XmlPtr.h"
 
-#include <libxml/xmlIO.h>
 #include <libxml/xmlerror.h>
 #include <libxslt/extensions.h>
 #include <libxslt/transform.h>
 #include <libxslt/xsltutils.h>
-
-#include <strings.h>
 
 #include <cstdarg>
 #include <cstdio>
@@ -136,10 +132,6 @@ bool IsTerminatingMessage(const xmlNode* pNode) {
   if (!IS_XSLT_ELEM(pNode) || !IS_XSLT_NAME(pNode, "message") || pNode->psvi) return false;
   const XmlPtr<xmlChar> pszTerminate(xmlGetNsProp(pNode, BAD_CAST "terminate", nullptr));
   return pszTerminate && xmlStrEqual(pszTerminate.get(), BAD_CAST "yes");
-}
-
-bool IsNetwork(const char* pszUrl) {
-  return pszUrl && (strncasecmp(pszUrl, "http://", 7) == 0 || strncasecmp(pszUrl, "ftp://", 6) == 0);
 }
 
 }  // namespace
@@ -324,15 +316,8 @@ void LibxsltReportCounter::Count(void* pCounter, const char* pszFormat, ...) {
   xsltSetGenericErrorFunc(pThis, &LibxsltReportCounter::Count);
 }
 
-xmlParserInputPtr LoadLocalOnly(const char* pszUrl, const char* pszId, xmlParserCtxtPtr pContext) {
-  // With no document being read there is no place to name; libxml2's own
-  // report says all there is to say.
-  // An address that the catalog maps to a local copy is a local read.
-  if (!IsNetwork(pszUrl) || CatalogMapsToLocal(pszUrl, pszId) || !pContext || !pContext->input ||
-      !pContext->input->filename)
-    return xmlNoNetExternalEntityLoader(pszUrl, pszId, pContext);
+void WarnRefusedRead(xmlParserCtxtPtr pContext, const char* pszUrl) {
   xmlParserWarning(pContext, "network access refused: %s\n", pszUrl);
-  return nullptr;
 }
 
 }  // namespace quillon
