@@ -1,5 +1,6 @@
 #include "engine/Messages.h"
 
+#include "engine/ReportText.h"
 #include "engine/StylesheetElements.h"
 #include "engine/XmlPtr.h"
 
@@ -9,8 +10,6 @@
 #include <libxslt/xsltutils.h>
 
 #include <cstdarg>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <string>
@@ -29,31 +28,6 @@ namespace {
 constexpr char kHint[] = "You can adjust ";
 constexpr char kWhat[] = "the maximum number of ";
 constexpr char kLimit[] = " (currently set to ";
-
-// The text of a printf-style report. These run inside the libraries' C
-// code, where no exception may pass: a long text goes on the heap, and when
-// even that fails the report is cut short rather than lost.
-class ReportText {
- public:
-  ReportText(const char* pszFormat, va_list args) {
-    va_list copy;
-    va_copy(copy, args);
-    const int nLength = std::vsnprintf(m_szFixed, sizeof m_szFixed, pszFormat, copy);
-    va_end(copy);
-    if (nLength < 0 || static_cast<size_t>(nLength) < sizeof m_szFixed) return;
-    m_pszHeap = static_cast<char*>(std::malloc(static_cast<size_t>(nLength) + 1));
-    if (m_pszHeap) std::vsnprintf(m_pszHeap, static_cast<size_t>(nLength) + 1, pszFormat, args);
-  }
-  ~ReportText() { std::free(m_pszHeap); }
-  ReportText(const ReportText&) = delete;
-  ReportText& operator=(const ReportText&) = delete;
-
-  const char* Get() const { return m_pszHeap ? m_pszHeap : m_szFixed; }
-
- private:
-  char m_szFixed[1024];
-  char* m_pszHeap = nullptr;
-};
 
 // libxslt puts the place of a report before its text, in one of these
 // forms after the kind of report (xsltPrintErrorContext); the file and the
