@@ -1,5 +1,6 @@
 #include "engine/Messages.h"
 
+#include "engine/CBoundary.h"
 #include "engine/ReportText.h"
 #include "engine/StylesheetElements.h"
 #include "engine/XmlPtr.h"
@@ -11,7 +12,6 @@
 
 #include <cstdarg>
 #include <cstring>
-#include <new>
 #include <string>
 #include <utility>
 
@@ -193,17 +193,15 @@ void TransformWatch::Receive(void* pWatch, const char* pszFormat, ...) {
   va_copy(observed, args);
   const ReportText text(pszFormat, args);
   va_end(args);
-  try {
-    pThis->Observe(pszFormat, observed, text.Get());
-  } catch (const std::bad_alloc&) {
-    // The report still goes out; only the closing line knows less.
-  }
+  // Without memory the report still goes out; only the closing line knows
+  // less.
+  NoThrowAtCBoundary([&] { pThis->Observe(pszFormat, observed, text.Get()); });
   va_end(observed);
-  try {
-    xsltGenericError(xsltGenericErrorContext, "%s", FilteredTransformMessage(text.Get()).c_str());
-  } catch (const std::bad_alloc&) {
+  if (!NoThrowAtCBoundary([&] {
+        xsltGenericError(xsltGenericErrorContext, "%s",
+                         FilteredTransformMessage(text.Get()).c_str());
+      }))
     xsltGenericError(xsltGenericErrorContext, "%s", text.Get());
-  }
 }
 
 void TransformWatch::RunTerminatingMessage(xsltTransformContext* pContext, xmlNode* pNode,
@@ -213,16 +211,15 @@ void TransformWatch::RunTerminatingMessage(xsltTransformContext* pContext, xmlNo
   if (bStoppedBefore || pContext->state != XSLT_STATE_STOPPED ||
       pContext->error != &TransformWatch::Receive || !pContext->errctx)
     return;
-  try {
+  // Without memory the stop stands; only the closing line knows less.
+  NoThrowAtCBoundary([&] {
     LibraryReport report;
     if (pInstruction->doc && pInstruction->doc->URL)
       report.file = reinterpret_cast<const char*>(pInstruction->doc->URL);
     report.nLine = static_cast<int>(xmlGetLineNo(pInstruction));
     TransformWatch* pWatch = static_cast<TransformWatch*>(pContext->errctx);
     pWatch->Record(TransformEnd::kTerminated, std::move(report));
-  } catch (const std::bad_alloc&) {
-    // The stop stands; only the closing line knows less.
-  }
+  });
 }
 
 bool WatchTerminatingMessages(xsltStylesheet* pStyle) {
@@ -277,11 +274,9 @@ void LibxsltReportCounter::Count(void* pCounter, const char* pszFormat, ...) {
   va_copy(observed, args);
   const ReportText text(pszFormat, args);
   va_end(args);
-  try {
-    pThis->Observe(pszFormat, observed, text.Get());
-  } catch (const std::bad_alloc&) {
-    // The report still goes out; only the closing line knows less.
-  }
+  // Without memory the report still goes out; only the closing line knows
+  // less.
+  NoThrowAtCBoundary([&] { pThis->Observe(pszFormat, observed, text.Get()); });
   va_end(observed);
   // libxslt's default function prints to the context that is current when
   // it runs, so the previous one is put back while it does.
