@@ -13,7 +13,6 @@
 
 #include <atomic>
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 
 // Older C libraries name the target thread of a SIGEV_THREAD_ID timer only
