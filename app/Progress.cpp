@@ -2,6 +2,7 @@
 
 #include "engine/Environment.h"
 #include "engine/ReportStream.h"
+#include "engine/ReportText.h"
 #include "engine/speedups/SpeedUps.h"
 #include "engine/output/StagedFile.h"
 
@@ -12,7 +13,6 @@
 
 #include <atomic>
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 
 // Older C libraries name the target thread of a SIGEV_THREAD_ID timer only
@@ -249,32 +249,22 @@ void Progress::Report(void* pProgress, const char* pszFormat, ...) {
 // libxml2 prints one report in several pieces (place, text, the line of the
 // document and a caret), so the line waits until a piece ends one.
 void Progress::ReportOnCleanLine(const char* pszFormat, va_list args) {
-  // Runs inside the libraries' C code, where nothing may throw: a long
-  // text goes on the heap, and without it is printed unseen.
-  char szFixed[1024];
-  char* pszText = szFixed;
-  va_list copy;
-  va_copy(copy, args);
-  const int nLength = std::vsnprintf(szFixed, sizeof szFixed, pszFormat, copy);
-  va_end(copy);
-  if (nLength >= static_cast<int>(sizeof szFixed)) {
-    pszText = static_cast<char*>(std::malloc(static_cast<size_t>(nLength) + 1));
-    if (pszText) std::vsnprintf(pszText, static_cast<size_t>(nLength) + 1, pszFormat, args);
-  }
+  // Runs inside the libraries' C code, where nothing may throw; a text that
+  // could not be made whole is printed unseen.
+  const quillon::ReportText text(pszFormat, args);
   const Writing writing(*this);
   Erase();
-  if (nLength <= 0) return;
+  if (text.Length() <= 0) return;
   // Through the engine's stream, which keeps track of how the reports end.
   std::FILE* pReports = quillon::LibraryReportStream();
   if (!pReports) pReports = m_pStream;
-  if (pszText) {
-    std::fwrite(pszText, 1, static_cast<size_t>(nLength), pReports);
-    m_bReportOpen = pszText[nLength - 1] != '\n';
+  if (text.Whole()) {
+    std::fwrite(text.Get(), 1, static_cast<size_t>(text.Length()), pReports);
+    m_bReportOpen = text.Get()[text.Length() - 1] != '\n';
   } else {
     std::vfprintf(pReports, pszFormat, args);
   }
   std::fflush(pReports);
-  if (pszText != szFixed) std::free(pszText);
 }
 
 void Progress::ReportPhaseEnd(Clock::time_point now) {

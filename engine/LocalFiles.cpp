@@ -1,5 +1,7 @@
 #include "engine/LocalFiles.h"
 
+#include "engine/Messages.h"
+
 #include <fcntl.h>
 #include <strings.h>
 #include <sys/stat.h>
@@ -153,6 +155,19 @@ bool CatalogMapsToLocal(const char* pszUrl, const char* pszId) {
   if (pByUri) pResolved = std::move(pByUri);
   std::string path;
   return pResolved && LocalPathOf(pResolved.get(), path);
+}
+
+xmlParserInputPtr LoadLocalOnly(const char* pszUrl, const char* pszId, xmlParserCtxtPtr pContext) {
+  std::string path;
+  // An address that the catalog maps to a local copy is a local read.
+  if (!pszUrl || LocalPathOf(pszUrl, path) || CatalogMapsToLocal(pszUrl, pszId))
+    return xmlNoNetExternalEntityLoader(pszUrl, pszId, pContext);
+  // With no document being read there is no place to name; libxml2's own
+  // report says all there is to say, and the input handlers open nothing.
+  if (!pContext || !pContext->input || !pContext->input->filename)
+    return xmlNoNetExternalEntityLoader(pszUrl, pszId, pContext);
+  WarnRefusedRead(pContext, pszUrl);
+  return nullptr;
 }
 
 int ReadNetworkIfCatalogued(xsltSecurityPrefsPtr, xsltTransformContextPtr, const char* pszUrl) {

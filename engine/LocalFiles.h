@@ -2,6 +2,7 @@
 #ifndef QUILLON_ENGINE_LOCALFILES_H
 #define QUILLON_ENGINE_LOCALFILES_H
 
+#include <libxml/parser.h>
 #include <libxslt/security.h>
 
 #include <string>
@@ -32,6 +33,16 @@ void RestoreDefaultInput();
 // Whether the XML catalog maps a network address (or, with pszId, a public
 // identifier) to a local file, which is then what the entity loader opens.
 bool CatalogMapsToLocal(const char* pszUrl, const char* pszId);
+
+// The external entity loader, the one gate that every document, DTD and
+// external entity passes, those that document() loads included. A name that
+// LocalPathOf refuses is read only when the XML catalog maps it to a local
+// file; otherwise it is refused, with a warning at the place in the
+// document that made the reference (libxml2 would report it without one, or
+// only as a file it failed to load). Everything else goes to libxml2's
+// no-network loader, which asks the catalog and opens through the handlers
+// of InstallLocalInput.
+xmlParserInputPtr LoadLocalOnly(const char* pszUrl, const char* pszId, xmlParserCtxtPtr pContext);
 
 // The check for XSLT_SECPREF_READ_NETWORK: a network URI may be read only
 // when the XML catalog maps it to a local file (a DocBook stylesheet's

@@ -1,22 +1,17 @@
 #include "engine/Messages.h"
 
-#include "engine/LocalFiles.h"
+#include "engine/CBoundary.h"
+#include "engine/ReportText.h"
 #include "engine/StylesheetElements.h"
 #include "engine/XmlPtr.h"
 
-#include <libxml/xmlIO.h>
 #include <libxml/xmlerror.h>
 #include <libxslt/extensions.h>
 #include <libxslt/transform.h>
 #include <libxslt/xsltutils.h>
 
-#include <strings.h>
-
 #include <cstdarg>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <new>
 #include <string>
 #include <utility>
 
@@ -33,31 +28,6 @@ namespace {
 constexpr char kHint[] = "You can adjust ";
 constexpr char kWhat[] = "the maximum number of ";
 constexpr char kLimit[] = " (currently set to ";
-
-// The text of a printf-style report. These run inside the libraries' C
-// code, where no exception may pass: a long text goes on the heap, and when
-// even that fails the report is cut short rather than lost.
-class ReportText {
- public:
-  ReportText(const char* pszFormat, va_list args) {
-    va_list copy;
-    va_copy(copy, args);
-    const int nLength = std::vsnprintf(m_szFixed, sizeof m_szFixed, pszFormat, copy);
-    va_end(copy);
-    if (nLength < 0 || static_cast<size_t>(nLength) < sizeof m_szFixed) return;
-    m_pszHeap = static_cast<char*>(std::malloc(static_cast<size_t>(nLength) + 1));
-    if (m_pszHeap) std::vsnprintf(m_pszHeap, static_cast<size_t>(nLength) + 1, pszFormat, args);
-  }
-  ~ReportText() { std::free(m_pszHeap); }
-  ReportText(const ReportText&) = delete;
-  ReportText& operator=(const ReportText&) = delete;
-
-  const char* Get() const { return m_pszHeap ? m_pszHeap : m_szFixed; }
-
- private:
-  char m_szFixed[1024];
-  char* m_pszHeap = nullptr;
-};
 
 // libxslt puts the place of a report before its text, in one of these
 // forms after the kind of report (xsltPrintErrorContext); the file and the
@@ -136,10 +106,6 @@ bool IsTerminatingMessage(const xmlNode* pNode) {
   if (!IS_XSLT_ELEM(pNode) || !IS_XSLT_NAME(pNode, "message") || pNode->psvi) return false;
   const XmlPtr<xmlChar> pszTerminate(xmlGetNsProp(pNode, BAD_CAST "terminate", nullptr));
   return pszTerminate && xmlStrEqual(pszTerminate.get(), BAD_CAST "yes");
-}
-
-bool IsNetwork(const char* pszUrl) {
-  return pszUrl && (strncasecmp(pszUrl, "http://", 7) == 0 || strncasecmp(pszUrl, "ftp://", 6) == 0);
 }
 
 }  // namespace
@@ -227,17 +193,15 @@ void TransformWatch::Receive(void* pWatch, const char* pszFormat, ...) {
   va_copy(observed, args);
   const ReportText text(pszFormat, args);
   va_end(args);
-  try {
-    pThis->Observe(pszFormat, observed, text.Get());
-  } catch (const std::bad_alloc&) {
-    // The report still goes out; only the closing line knows less.
-  }
+  // Without memory the report still goes out; only the closing line knows
+  // less.
+  NoThrowAtCBoundary([&] { pThis->Observe(pszFormat, observed, text.Get()); });
   va_end(observed);
-  try {
-    xsltGenericError(xsltGenericErrorContext, "%s", FilteredTransformMessage(text.Get()).c_str());
-  } catch (const std::bad_alloc&) {
+  if (!NoThrowAtCBoundary([&] {
+        xsltGenericError(xsltGenericErrorContext, "%s",
+                         FilteredTransformMessage(text.Get()).c_str());
+      }))
     xsltGenericError(xsltGenericErrorContext, "%s", text.Get());
-  }
 }
 
 void TransformWatch::RunTerminatingMessage(xsltTransformContext* pContext, xmlNode* pNode,
@@ -247,16 +211,15 @@ void TransformWatch::RunTerminatingMessage(xsltTransformContext* pContext, xmlNo
   if (bStoppedBefore || pContext->state != XSLT_STATE_STOPPED ||
       pContext->error != &TransformWatch::Receive || !pContext->errctx)
     return;
-  try {
+  // Without memory the stop stands; only the closing line knows less.
+  NoThrowAtCBoundary([&] {
     LibraryReport report;
     if (pInstruction->doc && pInstruction->doc->URL)
       report.file = reinterpret_cast<const char*>(pInstruction->doc->URL);
     report.nLine = static_cast<int>(xmlGetLineNo(pInstruction));
     TransformWatch* pWatch = static_cast<TransformWatch*>(pContext->errctx);
     pWatch->Record(TransformEnd::kTerminated, std::move(report));
-  } catch (const std::bad_alloc&) {
-    // The stop stands; only the closing line knows less.
-  }
+  });
 }
 
 bool WatchTerminatingMessages(xsltStylesheet* pStyle) {
@@ -311,11 +274,9 @@ void LibxsltReportCounter::Count(void* pCounter, const char* pszFormat, ...) {
   va_copy(observed, args);
   const ReportText text(pszFormat, args);
   va_end(args);
-  try {
-    pThis->Observe(pszFormat, observed, text.Get());
-  } catch (const std::bad_alloc&) {
-    // The report still goes out; only the closing line knows less.
-  }
+  // Without memory the report still goes out; only the closing line knows
+  // less.
+  NoThrowAtCBoundary([&] { pThis->Observe(pszFormat, observed, text.Get()); });
   va_end(observed);
   // libxslt's default function prints to the context that is current when
   // it runs, so the previous one is put back while it does.
@@ -324,15 +285,8 @@ void LibxsltReportCounter::Count(void* pCounter, const char* pszFormat, ...) {
   xsltSetGenericErrorFunc(pThis, &LibxsltReportCounter::Count);
 }
 
-xmlParserInputPtr LoadLocalOnly(const char* pszUrl, const char* pszId, xmlParserCtxtPtr pContext) {
-  // With no document being read there is no place to name; libxml2's own
-  // report says all there is to say.
-  // An address that the catalog maps to a local copy is a local read.
-  if (!IsNetwork(pszUrl) || CatalogMapsToLocal(pszUrl, pszId) || !pContext || !pContext->input ||
-      !pContext->input->filename)
-    return xmlNoNetExternalEntityLoader(pszUrl, pszId, pContext);
+void WarnRefusedRead(xmlParserCtxtPtr pContext, const char* pszUrl) {
   xmlParserWarning(pContext, "network access refused: %s\n", pszUrl);
-  return nullptr;
 }
 
 }  // namespace quillon

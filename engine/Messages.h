@@ -110,12 +110,9 @@ class LibxsltReportCounter {
   LibraryReport m_first;
 };
 
-// An external entity loader that refuses http:// and ftp:// as libxml2's
-// no-network loader does, but reports the refusal as a warning at the place
-// in the document that made the reference. Other resources, and addresses
-// that the XML catalog maps to local files, go to libxml2's no-network
-// loader.
-xmlParserInputPtr LoadLocalOnly(const char* pszUrl, const char* pszId, xmlParserCtxtPtr pContext);
+// Warns, at the place in the document being read, that its reference to
+// pszUrl was refused because the name is not a local file (LocalPathOf).
+void WarnRefusedRead(xmlParserCtxtPtr pContext, const char* pszUrl);
 
 }  // namespace quillon
 

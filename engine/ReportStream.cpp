@@ -1,5 +1,7 @@
 #include "engine/ReportStream.h"
 
+#include "engine/CBoundary.h"
+
 #include <unistd.h>
 
 #include <libxml/xmlerror.h>
@@ -8,7 +10,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <new>
 
 namespace quillon {
 
@@ -107,12 +108,11 @@ void FirstLibxmlError::Take(const xmlError& error) {
   m_bSeen = true;
   m_nCode = error.code;
   m_nDomain = error.domain;
-  try {
+  // Without memory only the closing line knows less.
+  NoThrowAtCBoundary([&] {
     if (error.message) m_report.message.assign(error.message, std::strcspn(error.message, "\n"));
     if (error.file) m_report.file = error.file;
-  } catch (const std::bad_alloc&) {
-    // Only the closing line knows less.
-  }
+  });
   m_report.nLine = error.line;
 }
 

@@ -69,7 +69,7 @@ std::unique_ptr<Situation> Situation::Create() {
 
   // The loader is the one gate that every document, DTD and external entity
   // passes, including those that document() loads: it asks the catalog
-  // first, and refuses an http:// or ftp:// reference that stays one,
+  // first, and refuses a reference that is no local file and stays one,
   // naming the file and line that made the reference.
   pSituation->m_pfnPreviousLoader = xmlGetExternalEntityLoader();
   xmlSetExternalEntityLoader(LoadLocalOnly);

@@ -1,11 +1,12 @@
 #include "engine/XIncludes.h"
 
+#include "engine/CBoundary.h"
 #include "engine/Environment.h"
 #include "engine/ReportStream.h"
 
 #include <libxml/xinclude.h>
 
-#include <new>
+#include <utility>
 
 namespace quillon {
 
@@ -56,12 +57,11 @@ xmlDoc* DocumentIncludes::Load(const xmlChar* pszUri, xmlDict* pDict, int nOptio
   if (ProcessXIncludes(pDoc, nOptions, report)) return pDoc;
   xmlFreeDoc(pDoc);
   pThis->m_bFailed = true;
-  try {
+  // Without memory the stop stands; only the closing line knows less.
+  NoThrowAtCBoundary([&] {
     pThis->m_path = reinterpret_cast<const char*>(pszUri);
     pThis->m_report = std::move(report);
-  } catch (const std::bad_alloc&) {
-    // The stop stands; only the closing line knows less.
-  }
+  });
   // What the stylesheet would do with the document is beside the point now.
   pThis->m_pContext->state = XSLT_STATE_STOPPED;
   return nullptr;

@@ -1373,14 +1373,36 @@ TEST_F(QuillonTest, RunningOutOfMemoryNeverGivesAWrongPage) {
 
 // --- messages that point the right way -------------------------------------------
 
-TEST_F(QuillonTest, RefusedNetworkDtdIsReportedWithItsFileAndLine) {
+// Every name that is no local file is refused alike, at the place that made
+// the reference, and the page is xsltproc --nonet's.
+TEST_F(QuillonTest, RefusedNetworkReferencesAreReportedWithTheirFileAndLine) {
+  const struct {
+    const char* pszWhat;
+    const char* pszXml;
+    const char* pszRefused;  // the name as the warning gives it, on line 2
+  } kCases[] = {
+      {"DTD over http", "<!DOCTYPE list SYSTEM \"http://127.0.0.1:9/x.dtd\">\n<list/>",
+       "http://127.0.0.1:9/x.dtd"},
+      {"DTD over ftp", "<!DOCTYPE list SYSTEM \"ftp://127.0.0.1:9/x.dtd\">\n<list/>",
+       "ftp://127.0.0.1:9/x.dtd"},
+      // These were only files that failed to load, the reason unsaid.
+      {"DTD over https", "<!DOCTYPE list SYSTEM \"https://127.0.0.1:9/x.dtd\">\n<list/>",
+       "https://127.0.0.1:9/x.dtd"},
+      {"DTD on another machine", "<!DOCTYPE list SYSTEM \"file://otherhost/x.dtd\">\n<list/>",
+       "file://otherhost/x.dtd"},
+  };
   Put("s.xsl", kCopyXsl);
-  Put("d.xml", "<?xml version=\"1.0\"?>\n<!DOCTYPE list SYSTEM \"http://127.0.0.1:9/x.dtd\">\n<list/>\n");
-  const RunResult r = Quillon({"-xsl", "s.xsl", "-xml", "d.xml", "-html", "out.html"});
-  EXPECT_EQ(r.nExit, 0) << r.err;
-  EXPECT_NE(r.err.find("d.xml:2: warning: network access refused: http://127.0.0.1:9/x.dtd\n"),
-            std::string::npos)
-      << r.err;
+  for (const auto& c : kCases) {
+    Put("d.xml", std::string("<?xml version=\"1.0\"?>\n") + c.pszXml + "\n");
+    const RunResult r = Quillon({"-xsl", "s.xsl", "-xml", "d.xml", "-html", "out.html"});
+    EXPECT_EQ(r.nExit, 0) << c.pszWhat << ": " << r.err;
+    EXPECT_NE(r.err.find("d.xml:2: warning: network access refused: " + std::string(c.pszRefused) +
+                         "\n"),
+              std::string::npos)
+        << c.pszWhat << ": " << r.err;
+    const RunResult reference = RunProgram({"xsltproc", "--nonet", "s.xsl", "d.xml"});
+    EXPECT_EQ(ReadFile(Work("out.html")), reference.out) << c.pszWhat;
+  }
 }
 
 // --- progress and timing -----------------------------------------------------------

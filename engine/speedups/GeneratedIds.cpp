@@ -1,5 +1,6 @@
 #include "engine/speedups/GeneratedIds.h"
 
+#include "engine/CBoundary.h"
 #include "engine/StructuredError.h"
 #include "engine/XmlPtr.h"
 #include "engine/speedups/HashTables.h"
@@ -85,9 +86,9 @@ void Rebuild(xsltTransformContext* pContext, const AddressKey& docKey, xmlHashTa
     return;
   }
   rebuilt.erase(pOld);
-  try {
+  if (!NoThrowAtCBoundary([&] {
     rebuilt[pNew] = nEntries;
-  } catch (const std::bad_alloc&) {
+  })) {
     // Called from libxml2's C code, which no exception may cross. Not noted,
     // the table is only rebuilt again at the next look.
   }

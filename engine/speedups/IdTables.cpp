@@ -2,6 +2,7 @@
 
 #include "engine/speedups/HashTables.h"
 #include "engine/speedups/SpeedUps.h"
+#include "engine/CBoundary.h"
 
 #include <libxml/SAX2.h>
 #include <libxml/hash.h>
@@ -64,10 +65,10 @@ void RebuildIdTable(xmlDoc* pDoc, int nIds) {
   const int nBuckets = (2 * nIds) | 1;
   xmlHashTable* pNew = CopyIntoLargerTable(pOld, nBuckets);
   if (pNew == nullptr) return;
-  try {
+  if (!NoThrowAtCBoundary([&] {
     if (!s_pRebuiltTables) s_pRebuiltTables = new std::unordered_map<const xmlHashTable*, int>;
     (*s_pRebuiltTables)[pNew] = nBuckets;
-  } catch (const std::bad_alloc&) {
+  })) {
     // Called from libxml2's C code, which no exception may cross.
     xmlHashFree(pNew, nullptr);
     return;

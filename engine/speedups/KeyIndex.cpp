@@ -4,6 +4,7 @@
 #include "engine/speedups/NamedSteps.h"
 #include "engine/speedups/NodeSets.h"
 #include "engine/speedups/SpeedUps.h"
+#include "engine/CBoundary.h"
 #include "engine/LibraryMemory.h"
 #include "engine/XmlPtr.h"
 
@@ -229,9 +230,9 @@ void LookUpKey(xmlXPathParserContext* pParser, int nArgs, KeyPart part) {
 
 // Called from libxml2's C code, which no exception may cross.
 void KeyFunction(xmlXPathParserContext* pParser, int nArgs, KeyPart part) {
-  try {
+  if (!NoThrowAtCBoundary([&] {
     LookUpKey(pParser, nArgs, part);
-  } catch (const std::bad_alloc&) {
+  })) {
     NoteFailedAllocation();
     xmlXPathErr(pParser, XPATH_MEMORY_ERROR);
   }

@@ -4,6 +4,7 @@
 #include "engine/speedups/SpeedUps.h"
 #include "engine/speedups/XPathFunctions.h"
 #include "engine/speedups/XPathTree.h"
+#include "engine/CBoundary.h"
 #include "engine/LibraryMemory.h"
 #include "engine/XmlPtr.h"
 
@@ -405,17 +406,17 @@ bool AnswerNamedStep(xmlXPathParserContext* pParser, int nArgs) {
     xmlXPathErr(pParser, XPATH_INVALID_TYPE);
     return true;
   }
-  try {
+  if (!NoThrowAtCBoundary([&] {
     xmlNodeSet* pSet = StepNodes(pParser, marker, reinterpret_cast<const char*>(name->stringval),
                                  from->nodesetval->nodeTab[0]);
     xmlXPathObject* pResult = pSet != nullptr ? xmlXPathWrapNodeSet(pSet) : nullptr;
     if (pResult == nullptr) {
       xmlXPathFreeNodeSet(pSet);
       xmlXPathErr(pParser, XPATH_MEMORY_ERROR);
-      return true;
+      return;
     }
     valuePush(pParser, pResult);
-  } catch (const std::bad_alloc&) {
+  })) {
     NoteFailedAllocation();
     xmlXPathErr(pParser, XPATH_MEMORY_ERROR);
   }

@@ -1,5 +1,6 @@
 #include "engine/speedups/NumberIndex.h"
 
+#include "engine/CBoundary.h"
 #include "engine/StructuredError.h"
 #include "engine/StylesheetElements.h"
 #include "engine/speedups/DocumentIndex.h"
@@ -181,12 +182,13 @@ void AnyLevelNumber(xsltTransformContext* pContext, xmlNode* pNode, xmlNode* pIn
       pInstruction == nullptr || pComp == nullptr)
     return xsltNumber(pContext, pNode, pInstruction, pElemComp);
   std::string count;
-  try {
+  if (!NoThrowAtCBoundary([&] {
     uint32_t nCount = 0;
     if (!g_pActive->Count(pNode, pComp, nCount))
-      return xsltNumber(pContext, pNode, pInstruction, pElemComp);
+      return false;
     count = std::to_string(nCount);
-  } catch (const std::bad_alloc&) {
+    return true;
+  })) {
     return xsltNumber(pContext, pNode, pInstruction, pElemComp);
   }
   FormatCount(pContext, pNode, pInstruction, pComp, count);

@@ -3,6 +3,7 @@
 #include "engine/speedups/SpeedUps.h"
 #include "engine/speedups/XPathFunctions.h"
 #include "engine/speedups/XPathTree.h"
+#include "engine/CBoundary.h"
 #include "engine/LibraryMemory.h"
 
 #include <libxml/xpathInternals.h>
@@ -252,9 +253,9 @@ void SortNodeList(xsltTransformContext* pContext, xmlNode** ppSorts, int nSorts)
 
 // Called from libxslt's C code, which no exception may cross.
 void FastSort(xsltTransformContext* pContext, xmlNode** ppSorts, int nSorts) {
-  try {
+  if (!NoThrowAtCBoundary([&] {
     SortNodeList(pContext, ppSorts, nSorts);
-  } catch (const std::bad_alloc&) {
+  })) {
     NoteFailedAllocation();
     pContext->state = XSLT_STATE_STOPPED;
   }

@@ -1,6 +1,7 @@
 #include "engine/speedups/Translate.h"
 
 #include "engine/speedups/SpeedUps.h"
+#include "engine/CBoundary.h"
 
 #include <libxml/xmlstring.h>
 #include <libxml/xpathInternals.h>
@@ -84,9 +85,9 @@ void TranslateFunction(xmlXPathParserContext* ctxt, int nargs) {
   // node: the table of the last pair is kept.
   thread_local Table table;
   if (!table.Holds(pszFrom, pszTo)) {
-    try {
+    if (!NoThrowAtCBoundary([&] {
       table.Fill(pszFrom, pszTo);
-    } catch (const std::bad_alloc&) {
+    })) {
       // Called from libxml2's C code, which no exception may cross; libxml2's
       // own function needs no table.
       table.bFilled = false;
