@@ -1,6 +1,5 @@
 #include "engine/XIncludes.h"
 
-#include "engine/Environment.h"
 #include "engine/ReportStream.h"
 
 #include <libxml/xinclude.h>
@@ -17,8 +16,6 @@ DocumentIncludes* s_pCurrent = nullptr;
 xsltDocLoaderFunc s_pfnPrevious = nullptr;
 
 }  // namespace
-
-bool XIncludeWanted() { return !SwitchedOn("QUILLON_NO_XINCLUDE"); }
 
 bool ProcessXIncludes(xmlDoc* pDoc, int nOptions, LibraryReport& report) {
   FirstLibxmlError first(XML_FROM_XINCLUDE);
