@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -216,7 +217,14 @@ TEST_F(ProcessorTest, EachRunHasItsOwnSwitchesAndCounts) {
       SpeedUp::kResultIds,   SpeedUp::kSort,         SpeedUp::kTranslate,
       SpeedUp::kNumberIndex, SpeedUp::kGeneratedIds, SpeedUp::kNamedSteps,
       SpeedUp::kModeTemplates, SpeedUp::kGroupIds};
-  for (const quillon::SpeedUpRow& row : quillon::kSpeedUps) ::setenv(row.pszSwitch, "1", 1);
+  struct SwitchedOffInTheEnvironment {
+    SwitchedOffInTheEnvironment() {
+      for (const quillon::SpeedUpRow& row : quillon::kSpeedUps) ::setenv(row.pszSwitch, "1", 1);
+    }
+    ~SwitchedOffInTheEnvironment() {
+      for (const quillon::SpeedUpRow& row : quillon::kSpeedUps) ::unsetenv(row.pszSwitch);
+    }
+  } const environment;
   auto pSituation = quillon::Situation::Create();
   ASSERT_NE(pSituation, nullptr);
   auto pProcessor = pSituation->CreateProcessor();
@@ -253,8 +261,9 @@ TEST_F(ProcessorTest, EachRunHasItsOwnSwitchesAndCounts) {
   std::string againPage;
   const quillon::SpeedUpCounts again = RunWith({}, againPage);
   EXPECT_EQ(againPage, onPage);
-  for (const SpeedUp speedUp : ours) EXPECT_GT(again[speedUp], 0u) << static_cast<int>(speedUp);
-  for (const quillon::SpeedUpRow& row : quillon::kSpeedUps) ::unsetenv(row.pszSwitch);
+  for (const SpeedUp speedUp : ours)
+    EXPECT_GT(again[speedUp], 0u)
+        << quillon::SpeedUpName(quillon::kSpeedUps[static_cast<int>(speedUp)]);
 }
 
 }  // namespace
