@@ -3,7 +3,6 @@
 #include "engine/Environment.h"
 #include "engine/ReportStream.h"
 #include "engine/ReportText.h"
-#include "engine/speedups/SpeedUps.h"
 #include "engine/output/StagedFile.h"
 
 #include <libxml/xmlerror.h>
@@ -206,12 +205,6 @@ void Progress::OnTick(int) {
 void Progress::OnPhase(RunPhase phase) {
   const Clock::time_point now = Clock::now();
   if (m_bTiming) ReportPhaseEnd(now);
-  // After the last phase, how often each speed-up did its work in the run.
-  if (m_bTiming && phase == RunPhase::kDone && m_nTimedPhase != static_cast<int>(RunPhase::kDone)) {
-    const Writing writing(*this);
-    Erase();
-    quillon::ReportSpeedUps(m_pStream);
-  }
   m_nTimedPhase = static_cast<int>(phase);
   m_phaseStart = now;
   m_nPhase = static_cast<int>(phase);

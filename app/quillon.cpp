@@ -7,6 +7,7 @@
 // the reasons for a failure, quillon's own and the XSLT libraries' (with file
 // and line), go to standard error.
 #include "CommandLine.h"
+#include "EnvironmentConfiguration.h"
 #include "LargeStack.h"
 #include "Progress.h"
 #include "engine/DocumentKind.h"
@@ -15,6 +16,7 @@
 #include "engine/ReportStream.h"
 #include "engine/Situation.h"
 #include "engine/output/TargetFile.h"
+#include "engine/speedups/SpeedUps.h"
 #include "OrvString.h"
 
 #include <libexslt/exslt.h>
@@ -318,17 +320,24 @@ ExitStatus TransformOnThisThread() {
   // The output may be this very stream (/dev/stdout): the banner goes first.
   fflush(stdout);
   const char* pszOutput = *g_szHTMLFile;
+  const quillon::Configuration configuration = ConfigurationFromEnvironment();
   quillon::RunResult result;
+  bool bRunEnded = false;
   {
     Progress progress(stderr, ::isatty(STDERR_FILENO) == 1 && !PageGoesToTheTerminal(pszOutput),
                       TimingRequested());
     try {
       pProcessor->SetStackBytes(quillon::StackBytes());
+      pProcessor->SetConfiguration(configuration);
       result = pProcessor->Run(*g_szXSLFile, *g_szXMLFile, pszOutput, &progress);
+      bRunEnded = true;
     } catch (const std::bad_alloc&) {
       result.status = quillon::RunStatus::kOutOfMemory;
     }
   }
+  // After the last phase's time, how often each speed-up did its work.
+  if (bRunEnded && TimingRequested())
+    quillon::ReportSpeedUps(stderr, result.speedUpCounts, configuration.speedUps);
   const bool bGenerated = result.status == quillon::RunStatus::kWritten;
   // Said as soon as the output is in place, before the documents are freed.
   if (bGenerated)

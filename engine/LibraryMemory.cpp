@@ -85,7 +85,7 @@ void UnwatchLibraryMemory() {
   s_bWatching = false;
 }
 
-void PrepareForDocument(unsigned long long nBytes) {
+void PrepareForDocument(unsigned long long nBytes, bool bLargePages) {
 #ifdef QUILLON_LIBRARY_MIMALLOC
   // A tree takes some twenty times its text; from this size on, its memory
   // is a hundred megabytes or more, and 4 KB pages cost the kernel's faults
@@ -93,11 +93,12 @@ void PrepareForDocument(unsigned long long nBytes) {
   // kernel's time went away with 2 MB pages; the 6 MB DocBook manual ran 6%
   // faster), for a few megabytes of peak memory at most.
   constexpr unsigned long long kLargeDocumentBytes = 4ull << 20;
-  if (nBytes < kLargeDocumentBytes || std::getenv("MIMALLOC_LARGE_OS_PAGES") != nullptr) return;
+  if (nBytes < kLargeDocumentBytes || !bLargePages) return;
   // mimalloc asks for the option at every allocation from the system.
   mi_option_set(mi_option_large_os_pages, 1);
 #else
   (void)nBytes;
+  (void)bLargePages;
 #endif
 }
 

@@ -24,8 +24,8 @@ unsigned long FailedLibraryAllocations();
 // comes in 2 MB pages (the kernel's transparent huge pages): its trees are
 // then faulted in and zeroed by the kernel in a fraction of the steps. Small
 // runs keep 4 KB pages, whose memory a 2 MB page would only make larger.
-// Elsewhere, and when MIMALLOC_LARGE_OS_PAGES is set, it does nothing.
-void PrepareForDocument(unsigned long long nBytes);
+// Elsewhere, and without bLargePages (Configuration.h), it does nothing.
+void PrepareForDocument(unsigned long long nBytes, bool bLargePages);
 
 // Counts among them one of quillon's own, in a hook that the libraries
 // call: no exception may cross their C code, and the run must fail all the

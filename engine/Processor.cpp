@@ -8,6 +8,7 @@
 #include "engine/Messages.h"
 #include "engine/ParseLimits.h"
 #include "engine/ReportStream.h"
+#include "engine/RunState.h"
 #include "engine/XIncludes.h"
 #include "engine/output/OutputFile.h"
 #include "engine/output/SideDocuments.h"
@@ -57,7 +58,7 @@ class QuietObserver : public RunObserver {
 // system gave one, and bWellFormed whether the parser found the text
 // well-formed as far as it read.
 XmlPtr<xmlDoc> ReadInto(xmlDict* pDict, const char* pszPath, RunObserver& observer,
-                        std::error_code& error, bool& bWellFormed) {
+                        RunState& run, std::error_code& error, bool& bWellFormed) {
   XmlPtr<xmlParserCtxt> pParser(xmlNewParserCtxt());
   if (!pParser) return nullptr;
   if (pDict) {
@@ -65,9 +66,10 @@ XmlPtr<xmlDoc> ReadInto(xmlDict* pDict, const char* pszPath, RunObserver& observ
     pParser->dict = pDict;
     xmlDictReference(pDict);
   }
-  PrepareInputParser(pParser.get());
+  PrepareInputParser(pParser.get(), run);
   LiftTextNodeLimit(pParser.get());
-  XmlPtr<xmlDoc> pDoc = ReadDocumentFile(pParser.get(), pszPath, kParseOptions, &observer, error);
+  XmlPtr<xmlDoc> pDoc = ReadDocumentFile(pParser.get(), pszPath, kParseOptions, &observer,
+                                         run.configuration.bLargePages, error);
   bWellFormed = pParser->wellFormed != 0;
   return pDoc;
 }
@@ -151,6 +153,8 @@ void Processor::Release() {
 RunResult Processor::Run(const char* pszStylesheet, const char* pszInput, const char* pszOutput,
                          RunObserver* pObserver) {
   Release();
+  // What the libraries' calls into quillon reach during the run.
+  RunState run(m_configuration);
   QuietObserver quiet;
   RunObserver& observer = pObserver ? *pObserver : quiet;
   // Any allocation that failed in the libraries may have cost the result a
@@ -164,6 +168,7 @@ RunResult Processor::Run(const char* pszStylesheet, const char* pszInput, const 
                          LibraryReport report = {}) {
     observer.OnPhase(RunPhase::kDone);
     RunResult result;
+    result.speedUpCounts = run.counts;
     if (status != RunStatus::kWritten && OutOfMemory()) {
       result.status = RunStatus::kOutOfMemory;
       result.error = std::make_error_code(std::errc::not_enough_memory);
@@ -213,13 +218,15 @@ RunResult Processor::Run(const char* pszStylesheet, const char* pszInput, const 
   }
 
   observer.OnPhase(RunPhase::kParseStylesheet);
+  bool bRewritten = false;
   {
     std::error_code readError;
     XmlPtr<xmlParserCtxt> pParser(xmlNewParserCtxt());
     LiftTextNodeLimit(pParser.get());
     FirstLibxmlError first;
     XmlPtr<xmlDoc> pStyleDoc(
-        ReadDocumentFile(pParser.get(), pszStylesheet, kParseOptions, nullptr, readError));
+        ReadDocumentFile(pParser.get(), pszStylesheet, kParseOptions, nullptr,
+                         m_configuration.bLargePages, readError));
     if (!pStyleDoc) {
       if (readError || !pParser || pParser->wellFormed)
         return Ended(RunStatus::kStylesheetNotRead, pszStylesheet, readError);
@@ -228,12 +235,13 @@ RunResult Processor::Run(const char* pszStylesheet, const char* pszInput, const 
                    pszStylesheet, {}, first.Report());
     }
     const LibxsltReportCounter reports;
-    StylesheetSpeedUps speedUps(pStyleDoc.get());
+    StylesheetSpeedUps speedUps(pStyleDoc.get(), m_configuration.speedUps);
     m_pStyle.reset(xsltParseStylesheetDoc(pStyleDoc.get()));
     nCompileReports = reports.Count();
     if (!m_pStyle)
       return Ended(RunStatus::kStylesheetNotCompiled, pszStylesheet, {}, reports.FirstError());
     speedUps.Compiled(pStyleDoc.get());
+    bRewritten = speedUps.Rewritten();
     // The stylesheet owns its document from now on.
     pStyleDoc.release();
     laterVersion = LaterVersionOf(m_pStyle.get());
@@ -248,7 +256,7 @@ RunResult Processor::Run(const char* pszStylesheet, const char* pszInput, const 
   bool bWellFormed = true;
   {
     FirstLibxmlError first;
-    m_pInput = ReadInto(m_pStyle->dict, pszInput, observer, readError, bWellFormed);
+    m_pInput = ReadInto(m_pStyle->dict, pszInput, observer, run, readError, bWellFormed);
     if (!m_pInput && (readError || bWellFormed))
       return Ended(RunStatus::kInputNotRead, pszInput, readError);
     if (!m_pInput)
@@ -257,7 +265,7 @@ RunResult Processor::Run(const char* pszStylesheet, const char* pszInput, const 
           pszInput, {}, first.Report());
   }
   // As xsltproc --xinclude does, before the transformation sees the tree.
-  const bool bXInclude = XIncludeWanted();
+  const bool bXInclude = m_configuration.bXInclude;
   LibraryReport includeReport;
   if (bXInclude && !ProcessXIncludes(m_pInput.get(), kParseOptions, includeReport))
     return Ended(RunStatus::kIncludeFailed, pszInput, {}, std::move(includeReport));
@@ -265,13 +273,15 @@ RunResult Processor::Run(const char* pszStylesheet, const char* pszInput, const 
   // Staged from here until the output is in place; dropped, with the
   // folders made for them, on every other way out.
   SideDocuments sideDocuments(pszOutput, output, inputFile, stylesheetFile);
+  run.pSideDocuments = &sideDocuments;
   observer.OnPhase(RunPhase::kTransform);
   {
     XmlPtr<xsltTransformContext> pContext(xsltNewTransformContext(m_pStyle.get(), m_pInput.get()));
     if (!pContext) return Ended(RunStatus::kTransformFailed);
     xsltSetCtxtParseOptions(pContext.get(), kParseOptions);
     FitDepthLimitsToStack(pContext.get(), m_nStackBytes ? m_nStackBytes : UsualStackBytes());
-    const TransformSpeedUps speedUps(pContext.get());
+    pContext->_private = &run;
+    const TransformSpeedUps speedUps(pContext.get(), bRewritten);
     const TransformWatch watch(pContext.get());
     std::optional<DocumentIncludes> includes;
     if (bXInclude) includes.emplace(pContext.get());

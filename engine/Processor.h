@@ -3,6 +3,7 @@
 #ifndef QUILLON_ENGINE_PROCESSOR_H
 #define QUILLON_ENGINE_PROCESSOR_H
 
+#include "engine/Configuration.h"
 #include "engine/Messages.h"
 #include "engine/RunObserver.h"
 #include "engine/XmlPtr.h"
@@ -63,6 +64,9 @@ struct RunResult {
   // 2.0"), and the version it declares; both empty otherwise.
   std::string versionNote;
   std::string laterVersion;
+  // How often each of quillon's own speed-ups did its work in the run, for
+  // the timing report (ReportSpeedUps in SpeedUps.h), however it ended.
+  SpeedUpCounts speedUpCounts;
 };
 
 class Situation;
@@ -100,6 +104,10 @@ class Processor {
   // limits on nesting are fitted; by default the thread's usual stack.
   void SetStackBytes(std::size_t nStackBytes) { m_nStackBytes = nStackBytes; }
 
+  // What the runs that start after it do (Configuration.h); by default,
+  // every speed-up on and the input's includes processed.
+  void SetConfiguration(const Configuration& configuration) { m_configuration = configuration; }
+
  private:
   friend class Situation;
   Processor() = default;
@@ -108,6 +116,7 @@ class Processor {
   XmlPtr<xmlDoc> m_pInput;
   XmlPtr<xmlDoc> m_pResult;
   std::size_t m_nStackBytes = 0;
+  Configuration m_configuration;
 };
 
 }  // namespace quillon

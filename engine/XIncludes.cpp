@@ -1,7 +1,6 @@
 #include "engine/XIncludes.h"
 
 #include "engine/CBoundary.h"
-#include "engine/Environment.h"
 #include "engine/ReportStream.h"
 
 #include <libxml/xinclude.h>
@@ -18,8 +17,6 @@ DocumentIncludes* s_pCurrent = nullptr;
 xsltDocLoaderFunc s_pfnPrevious = nullptr;
 
 }  // namespace
-
-bool XIncludeWanted() { return !SwitchedOn("QUILLON_NO_XINCLUDE"); }
 
 bool ProcessXIncludes(xmlDoc* pDoc, int nOptions, LibraryReport& report) {
   FirstLibxmlError first(XML_FROM_XINCLUDE);

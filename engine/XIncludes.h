@@ -16,8 +16,6 @@
 
 namespace quillon {
 
-// On unless QUILLON_NO_XINCLUDE is switched on.
-bool XIncludeWanted();
 
 // Replaces the document's xi:include elements (running xi:fallback where a
 // target cannot be read). False when an include failed (a missing target

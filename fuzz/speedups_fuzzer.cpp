@@ -5,7 +5,7 @@
 // predicates, xsl:number
 // level="any" with a count pattern) and a small document; the stylesheet
 // built around them runs twice in this process, with our speed-ups and
-// without (SwitchOffOurSpeedUps), and both runs must end alike with the same
+// without (a configuration with ours switched off), and both runs must end alike with the same
 // bytes. An input that starts with '=' gives the expression as written up
 // to the first NUL, and the document after it, so that the corpus can hold
 // cases found elsewhere as they are.
@@ -180,11 +180,12 @@ std::string Read(const std::string& path) {
 std::pair<int, std::string> RunOnce(Sandbox& box, bool bOff) {
   const std::string output = box.folder + "/out.txt";
   std::remove(output.c_str());
-  quillon::SwitchOffOurSpeedUps(bOff);
+  quillon::Configuration configuration;
+  if (bOff) configuration.speedUps.SwitchOffOurs();
+  box.pProcessor->SetConfiguration(configuration);
   const auto status = box.pProcessor->Run((box.folder + "/s.xsl").c_str(),
                                           (box.folder + "/d.xml").c_str(), output.c_str())
                           .status;
-  quillon::SwitchOffOurSpeedUps(false);
   return {static_cast<int>(status), Read(output)};
 }
 

@@ -2,6 +2,8 @@
 // serves, with the tables taken over and rebuilt along the way.
 #include "engine/speedups/IdTables.h"
 
+#include "engine/RunState.h"
+
 #include <libxml/HTMLtree.h>
 #include <libxml/parser.h>
 #include <libxml/tree.h>
@@ -23,7 +25,8 @@ std::string IdOf(int i) { return "row-" + std::to_string(i); }
 const xmlChar* Text(const std::string& s) { return reinterpret_cast<const xmlChar*>(s.c_str()); }
 
 TEST(IdTablesTest, EveryIdIsFoundAfterTheTableIsRebuilt) {
-  const quillon::TransformIdTables guard(nullptr);
+  quillon::RunState run{quillon::Configuration{}};
+  const quillon::TransformIdTables guard(nullptr, &run);
   // An HTML document, like a result with method="html": every `id`
   // attribute is an ID. Enough of them for two rebuilds.
   std::unique_ptr<xmlDoc, DocFree> pDoc(htmlNewDocNoDtD(nullptr, nullptr));
@@ -47,6 +50,8 @@ TEST(IdTablesTest, EveryIdIsFoundAfterTheTableIsRebuilt) {
   EXPECT_EQ(xmlRemoveID(pDoc.get(), attrs[12345]), 0);
   EXPECT_EQ(xmlGetID(pDoc.get(), Text(IdOf(12345))), nullptr);
   EXPECT_EQ(xmlGetID(pDoc.get(), Text(IdOf(12346))), attrs[12346]);
+  // The table given at the start and each rebuild count in the guard's run.
+  EXPECT_GE(run.counts[quillon::SpeedUp::kPlainIds], 3u);
 }
 
 // The input is read with no guard alive: its table comes from the parser.
@@ -58,7 +63,8 @@ TEST(IdTablesTest, EveryIdOfAParsedDocumentIsFoundAfterTheTableIsRebuilt) {
   std::unique_ptr<xmlParserCtxt, decltype(&xmlFreeParserCtxt)> pParser(xmlNewParserCtxt(),
                                                                          &xmlFreeParserCtxt);
   ASSERT_NE(pParser, nullptr);
-  quillon::UsePlainIdTable(pParser.get());
+  quillon::RunState run{quillon::Configuration{}};
+  quillon::UsePlainIdTable(pParser.get(), run);
   std::unique_ptr<xmlDoc, DocFree> pDoc(xmlCtxtReadMemory(
       pParser.get(), xml.data(), static_cast<int>(xml.size()), "ids.xml", nullptr, 0));
   ASSERT_NE(pDoc, nullptr);
@@ -68,6 +74,7 @@ TEST(IdTablesTest, EveryIdOfAParsedDocumentIsFoundAfterTheTableIsRebuilt) {
     ASSERT_EQ(xmlGetID(pDoc.get(), Text(IdOf(i))), pRow->properties) << i;
   }
   EXPECT_EQ(xmlGetID(pDoc.get(), BAD_CAST "row-absent"), nullptr);
+  EXPECT_GE(run.counts[quillon::SpeedUp::kPlainIds], 2u);
   quillon::ForgetIdTable(pDoc.get());
 }
 

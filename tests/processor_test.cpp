@@ -8,10 +8,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <system_error>
+#include <vector>
 
 namespace {
 
@@ -188,6 +190,80 @@ TEST_F(ProcessorTest, AFailedCommitPutsBackTheDocumentsBeforeIt) {
   EXPECT_EQ(result.error, std::errc::no_such_file_or_directory) << result.error.message();
   EXPECT_EQ(Tree(), before);
   EXPECT_EQ(ReadFile(m_folder / "old.txt"), "old");
+}
+
+// One process runs the same transformation under several configurations:
+// each of quillon's own speed-ups works in a run that leaves it on and not
+// in one that switches it off, the counts are the run's own, and the page is
+// the same. The environment switches them all off, as a program would read
+// it: the engine must not.
+TEST_F(ProcessorTest, EachRunHasItsOwnSwitchesAndCounts) {
+  using quillon::SpeedUp;
+  WriteFile(m_folder / "s.xsl",
+            Xsl("<xsl:output method=\"html\"/><xsl:key name=\"k\" match=\"item\" use=\"@g\"/>"
+                "<xsl:template match=\"/\"><div><xsl:for-each select=\"//item\">"
+                "<xsl:sort select=\"translate(., 'abc', 'cba')\"/>"
+                "<p id=\"{generate-id()}\"><xsl:number level=\"any\" count=\"item\"/>"
+                " <xsl:value-of select=\"count(preceding::item)\"/>"
+                " <xsl:value-of select=\"key('k', @g)[1]\"/>"
+                " <xsl:value-of select=\"generate-id(key('k', @g)) = generate-id()\"/></p>"
+                "</xsl:for-each><xsl:apply-templates mode=\"m\"/></div></xsl:template>"
+                "<xsl:template match=\"item\" mode=\"m\">m</xsl:template>"
+                "<xsl:template match=\"item\">x</xsl:template>"));
+  WriteFile(m_folder / "d.xml",
+            "<list><item g='1'>b</item><item g='2'>a</item><item g='1'>c</item></list>");
+  const std::vector<SpeedUp> ours = {
+      SpeedUp::kKeyIndex,    SpeedUp::kFirstKey,     SpeedUp::kPlainIds,
+      SpeedUp::kResultIds,   SpeedUp::kSort,         SpeedUp::kTranslate,
+      SpeedUp::kNumberIndex, SpeedUp::kGeneratedIds, SpeedUp::kNamedSteps,
+      SpeedUp::kModeTemplates, SpeedUp::kGroupIds};
+  struct SwitchedOffInTheEnvironment {
+    SwitchedOffInTheEnvironment() {
+      for (const quillon::SpeedUpRow& row : quillon::kSpeedUps) ::setenv(row.pszSwitch, "1", 1);
+    }
+    ~SwitchedOffInTheEnvironment() {
+      for (const quillon::SpeedUpRow& row : quillon::kSpeedUps) ::unsetenv(row.pszSwitch);
+    }
+  } const environment;
+  auto pSituation = quillon::Situation::Create();
+  ASSERT_NE(pSituation, nullptr);
+  auto pProcessor = pSituation->CreateProcessor();
+  const auto RunWith = [&](const quillon::Configuration& configuration, std::string& page) {
+    std::filesystem::remove(m_folder / "out.html");
+    pProcessor->SetConfiguration(configuration);
+    const quillon::RunResult result =
+        pProcessor->Run((m_folder / "s.xsl").c_str(), (m_folder / "d.xml").c_str(),
+                        (m_folder / "out.html").c_str());
+    EXPECT_EQ(result.status, RunStatus::kWritten);
+    page = ReadFile(m_folder / "out.html");
+    return result.speedUpCounts;
+  };
+  std::string onPage;
+  const quillon::SpeedUpCounts on = RunWith({}, onPage);
+  EXPECT_NE(onPage.find("<p id="), std::string::npos) << onPage;
+  quillon::Configuration none;
+  none.speedUps.SwitchOffOurs();
+  std::string nonePage;
+  const quillon::SpeedUpCounts off = RunWith(none, nonePage);
+  EXPECT_EQ(nonePage, onPage);
+  for (const SpeedUp speedUp : ours) {
+    const std::string name = quillon::SpeedUpName(quillon::kSpeedUps[static_cast<int>(speedUp)]);
+    EXPECT_GT(on[speedUp], 0u) << name;
+    EXPECT_EQ(off[speedUp], 0u) << name;
+    quillon::Configuration without;
+    without.speedUps.SwitchOff(speedUp);
+    std::string page;
+    const quillon::SpeedUpCounts counts = RunWith(without, page);
+    EXPECT_EQ(counts[speedUp], 0u) << name;
+    EXPECT_EQ(page, onPage) << name;
+  }
+  // The runs without leave nothing switched off behind them.
+  std::string againPage;
+  const quillon::SpeedUpCounts again = RunWith({}, againPage);
+  EXPECT_EQ(againPage, onPage);
+  for (const SpeedUp speedUp : ours)
+    EXPECT_GT(again[speedUp], 0u)
+        << quillon::SpeedUpName(quillon::kSpeedUps[static_cast<int>(speedUp)]);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "engine/EngineError.h"
 #include "engine/LocalFiles.h"
+#include "engine/RunState.h"
 #include "engine/output/OutputFile.h"
 #include "engine/output/TargetFile.h"
 
@@ -21,9 +22,12 @@ namespace quillon {
 
 namespace {
 
-// The run whose side documents are being staged; the library's output
-// handlers and security checks are process-wide and get no context of ours.
-SideDocuments* s_pActive = nullptr;
+// The run whose side documents are being staged. libxml2's output handlers
+// are process-wide, and the one that opens gets the name alone, no data of
+// ours, so this must stay a global (the security check and the writes reach
+// their run through their context). Per thread: the thread that runs the
+// transformation opens its documents.
+thread_local SideDocuments* t_pOpening = nullptr;
 
 int MatchAny(const char*) { return 1; }
 
@@ -42,6 +46,7 @@ Place PlaceOf(const std::string& path) {
 }
 
 struct SideDocuments::Document {
+  SideDocuments* pOwner = nullptr;
   StagedFile staged;
   std::string path;  // as the library named it
   mode_t nMode = 0;
@@ -72,11 +77,11 @@ SideDocuments::SideDocuments(const char* pszOutput, const PreparedOutput& output
     xmlFree(pEscaped);
     m_output = pszOutput;
   }
-  s_pActive = this;
+  t_pOpening = this;
 }
 
 SideDocuments::~SideDocuments() {
-  if (s_pActive == this) s_pActive = nullptr;
+  if (t_pOpening == this) t_pOpening = nullptr;
   // The temporary files (or, after a commit, the files it replaced) first,
   // then the folders, deepest first; a kept folder is left alone.
   m_documents.clear();
@@ -170,8 +175,10 @@ std::shared_ptr<const StagingFolder> SideDocuments::FolderFor(const std::string&
   return pFolder;
 }
 
-int SideDocuments::CheckWrite(xsltSecurityPrefsPtr, xsltTransformContextPtr, const char* pszPath) {
-  SideDocuments* pSelf = s_pActive;
+int SideDocuments::CheckWrite(xsltSecurityPrefsPtr, xsltTransformContextPtr pContext,
+                              const char* pszPath) {
+  const RunState* pRun = RunState::Of(pContext);
+  SideDocuments* pSelf = pRun != nullptr ? pRun->pSideDocuments : nullptr;
   if (!pSelf) return 0;
   // libxslt's own last look at the output, under the name it was given.
   if (!pSelf->m_output.empty() && pSelf->m_output == pszPath) return 1;
@@ -194,7 +201,7 @@ int SideDocuments::CheckWrite(xsltSecurityPrefsPtr, xsltTransformContextPtr, con
 }
 
 void* SideDocuments::Open(const char* pszName) {
-  SideDocuments* pSelf = s_pActive;
+  SideDocuments* pSelf = t_pOpening;
   if (!pSelf) return nullptr;
   return pSelf->OpenDocument(pszName);
 }
@@ -203,6 +210,7 @@ void* SideDocuments::OpenDocument(const char* pszName) {
   std::error_code error;
   std::string path;
   auto pDocument = std::make_unique<Document>();
+  pDocument->pOwner = this;
   pDocument->path = pszName;
   if (!LocalPathOf(pszName, path)) {
     error = MakeError(EngineError::kNetworkRefused);
@@ -281,7 +289,7 @@ void* SideDocuments::OpenDocument(const char* pszName) {
 int SideDocuments::Write(void* pContext, const char* pBuffer, int nLength) {
   Document& document = *static_cast<Document*>(pContext);
   if (WriteAll(document.staged.Fd(), pBuffer, nLength) < 0) {
-    if (s_pActive) s_pActive->Fail(document.path, LastError());
+    document.pOwner->Fail(document.path, LastError());
     return -1;
   }
   document.nBytes += static_cast<std::uint64_t>(nLength);
@@ -291,7 +299,7 @@ int SideDocuments::Write(void* pContext, const char* pBuffer, int nLength) {
 int SideDocuments::Close(void* pContext) {
   Document& document = *static_cast<Document*>(pContext);
   if (const std::error_code error = document.staged.Close()) {
-    if (s_pActive) s_pActive->Fail(document.path, error);
+    document.pOwner->Fail(document.path, error);
     return -1;
   }
   return 0;

@@ -97,7 +97,9 @@ class SideDocuments {
   // For XSLT_SECPREF_WRITE_FILE: refuses network targets and makes the
   // folders that the target needs (remembered, so that a failed run removes
   // them again; one that another process made meanwhile is used, not
-  // remembered); 0 refuses, with the reason kept for the run.
+  // remembered); 0 refuses, with the reason kept for the run. The run is
+  // the one the context's _private points to (RunState.h), whose
+  // pSideDocuments the processor sets.
   static int CheckWrite(xsltSecurityPrefsPtr pSecurity, xsltTransformContextPtr pContext,
                         const char* pszPath);
 

@@ -4,6 +4,7 @@
 #include "engine/StructuredError.h"
 #include "engine/XmlPtr.h"
 #include "engine/speedups/HashTables.h"
+#include "engine/RunState.h"
 #include "engine/speedups/SpeedUps.h"
 
 #include <libxml/hash.h>
@@ -72,7 +73,8 @@ void FreeTable(void* pTable, const xmlChar*) {
 // The entries that the tables we rebuilt held then; every other table is
 // libxslt's. A table that libxslt frees (with its document, or a result tree
 // fragment put by for use again) and makes anew at the same address holds
-// fewer entries than noted, and counts as libxslt's again.
+// fewer entries than noted, and counts as libxslt's again: so the notes are
+// right for any run, and kept from one to the next.
 using RebuiltTables = std::unordered_map<const xmlHashTable*, int>;
 
 // Puts a table with a bucket per entry in the place of pOld, which libxslt
@@ -163,13 +165,14 @@ bool LibraryKeepsTables() {
 
 // (The parameters carry the names that libxml2's argument macros expect.)
 void GenerateIdFunction(xmlXPathParserContext* ctxt, int nargs) {
+  // Only spaces the looks out: any run may go on with the count.
   thread_local unsigned nCalls = 0;
   if (++nCalls % kCallsBetweenLooks == 0) {
     xsltTransformContext* pContext = xsltXPathGetTransformContext(ctxt);
     const xmlDoc* pDoc = DocumentOf(ctxt, nargs);
     if (pContext && pDoc) KeepChainsShort(pContext, pDoc);
   }
-  CountSpeedUp(SpeedUp::kGeneratedIds);
+  if (RunState* pRun = RunState::Of(ctxt)) pRun->Count(SpeedUp::kGeneratedIds);
   xsltGenerateIdFunction(ctxt, nargs);
 }
 
@@ -189,7 +192,8 @@ bool LibraryKeepsGeneratedIdTables() {
 // pass each call on, and its count would claim work that was not done.
 void UseGeneratedIdTables(xsltTransformContext* pContext) {
 #ifdef QUILLON_HAVE_GENERATED_ID_TABLES
-  if (SpeedUpEnabled(SpeedUp::kGeneratedIds) && LibraryKeepsTables())
+  const RunState* pRun = RunState::Of(pContext);
+  if (pRun != nullptr && pRun->Enabled(SpeedUp::kGeneratedIds) && LibraryKeepsTables())
     ReplaceXPathFunction(pContext, "generate-id", GenerateIdFunction);
 #else
   (void)pContext;

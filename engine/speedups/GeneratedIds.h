@@ -25,9 +25,9 @@
 namespace quillon {
 
 // Puts our generate-id() in place of libxslt's in the context's XPath
-// function table, unless QUILLON_NO_GENERATED_IDS=1 is set in the
-// environment (read for each transformation) or the running libxslt keeps
-// no tables (found once per process).
+// function table, unless the run (the RunState that the context's _private
+// points to) switches generated-ids off or the running libxslt keeps no
+// tables (found once per process).
 void UseGeneratedIdTables(xsltTransformContext* pContext);
 
 // Whether this build reads the tables and the running libxslt keeps them

@@ -1,8 +1,8 @@
 #include "engine/speedups/IdTables.h"
 
-#include "engine/speedups/HashTables.h"
-#include "engine/speedups/SpeedUps.h"
 #include "engine/CBoundary.h"
+#include "engine/RunState.h"
+#include "engine/speedups/HashTables.h"
 
 #include <libxml/SAX2.h>
 #include <libxml/hash.h>
@@ -29,46 +29,34 @@ constexpr int kTakeOverAt = 1 << 16;
 // next one and the work stays linear in the IDs.
 constexpr int kMaxLoad = 2;
 
-xmlRegisterNodeFunc s_pfnPrevious = nullptr;
-xmlDeregisterNodeFunc s_pfnPreviousDeregister = nullptr;
-
-bool PlainIdTablesEnabled() {
-  return SpeedUpEnabled(SpeedUp::kPlainIds);
-}
-
-bool ResultIdsLeftOutEnabled() {
-  return SpeedUpEnabled(SpeedUp::kResultIds);
-}
-
-// The transformation whose HTML result is built as XML, and that result
-// while it lives.
-xsltTransformContext* s_pTransform = nullptr;
-xmlDoc* s_pHtmlResult = nullptr;
-
 // Bucket counts of the tables we rebuilt; every other table is libxml2's to
-// grow. Entries go when their document is freed. Made at the first rebuild:
-// the hooks and the freeing of documents run inside libxml2 and at the end
-// of a run, where a failed allocation could only abort or fail a run whose
-// output is already in place, so only a rebuild allocates.
-std::unordered_map<const xmlHashTable*, int>* s_pRebuiltTables = nullptr;
+// grow. Entries go when their document is freed, which the deregister hook
+// and ForgetIdTable hear of with the document alone, so the map cannot be a
+// run's: it is right for any run, as a table's entry lives exactly as long
+// as the table. Per thread, as libxml2 keeps its hooks. The map allocates at
+// the first rebuild only: the hooks and the freeing of documents run inside
+// libxml2 and at the end of a run, where a failed allocation could only
+// abort or fail a run whose output is already in place.
+thread_local std::unordered_map<const xmlHashTable*, int> t_rebuiltTables;
 
 void ForgetTable(const void* pTable) {
-  if (s_pRebuiltTables && pTable)
-    s_pRebuiltTables->erase(static_cast<const xmlHashTable*>(pTable));
+  if (pTable && !t_rebuiltTables.empty())
+    t_rebuiltTables.erase(static_cast<const xmlHashTable*>(pTable));
+}
+
+void CountFor(RunState* pRun) {
+  if (pRun != nullptr) pRun->Count(SpeedUp::kPlainIds);
 }
 
 // Moves the document's IDs into a table with about two buckets per ID. The
 // entries are the same xmlID records, so every lookup and removal finds what
 // it did before. Without memory the old table stays.
-void RebuildIdTable(xmlDoc* pDoc, int nIds) {
+void RebuildIdTable(xmlDoc* pDoc, int nIds, RunState* pRun) {
   xmlHashTable* pOld = static_cast<xmlHashTable*>(pDoc->ids);
   const int nBuckets = (2 * nIds) | 1;
   xmlHashTable* pNew = CopyIntoLargerTable(pOld, nBuckets);
   if (pNew == nullptr) return;
-  if (!NoThrowAtCBoundary([&] {
-    if (!s_pRebuiltTables) s_pRebuiltTables = new std::unordered_map<const xmlHashTable*, int>;
-    (*s_pRebuiltTables)[pNew] = nBuckets;
-  })) {
+  if (!NoThrowAtCBoundary([&] { t_rebuiltTables[pNew] = nBuckets; })) {
     // Called from libxml2's C code, which no exception may cross.
     xmlHashFree(pNew, nullptr);
     return;
@@ -76,66 +64,39 @@ void RebuildIdTable(xmlDoc* pDoc, int nIds) {
   ForgetTable(pOld);
   xmlHashFree(pOld, nullptr);  // the records now belong to pNew
   pDoc->ids = pNew;
-  CountSpeedUp(SpeedUp::kPlainIds);
+  CountFor(pRun);
 }
 
-void KeepIdChainsShort(xmlDoc* pDoc) {
+void KeepIdChainsShort(xmlDoc* pDoc, RunState* pRun) {
   const xmlHashTable* pTable = static_cast<const xmlHashTable*>(pDoc->ids);
   if (pTable == nullptr) return;
   const int nIds = xmlHashSize(const_cast<xmlHashTable*>(pTable));
   if (nIds < kTakeOverAt) return;
-  if (s_pRebuiltTables) {
-    const auto it = s_pRebuiltTables->find(pTable);
-    if (it != s_pRebuiltTables->end() && nIds < kMaxLoad * it->second) return;
-  }
-  RebuildIdTable(pDoc, nIds);
+  const auto it = t_rebuiltTables.find(pTable);
+  if (it != t_rebuiltTables.end() && nIds < kMaxLoad * it->second) return;
+  RebuildIdTable(pDoc, nIds, pRun);
 }
 
 // A table made without the document's dictionary keeps its own keys, and
 // xmlAddID uses a table that is already there. Without memory the table
 // stays absent and libxml2 makes its usual one later.
-void GivePlainIdTable(xmlDoc* pDoc) {
+void GivePlainIdTable(xmlDoc* pDoc, RunState* pRun) {
   if (pDoc->ids != nullptr) return;
   pDoc->ids = xmlHashCreate(kInitialIdBuckets);
-  if (pDoc->ids != nullptr) CountSpeedUp(SpeedUp::kPlainIds);
+  if (pDoc->ids != nullptr) CountFor(pRun);
 }
 
-// The result is the one HTML document made before the context has an
-// output; htmlNewDoc() registers it last, once it is complete.
-void BuildResultAsXml(xmlDoc* pDoc) {
-  if (s_pTransform == nullptr || s_pTransform->output != nullptr || s_pHtmlResult != nullptr)
-    return;
-  pDoc->type = XML_DOCUMENT_NODE;
-  s_pHtmlResult = pDoc;
-  CountSpeedUp(SpeedUp::kResultIds);
-}
-
-void OnNodeCreated(xmlNode* pNode) {
-  if (pNode->type == XML_HTML_DOCUMENT_NODE) BuildResultAsXml(reinterpret_cast<xmlDoc*>(pNode));
-  if (pNode->type == XML_DOCUMENT_NODE || pNode->type == XML_HTML_DOCUMENT_NODE) {
-    // Made before the document gets its dictionary.
-    if (PlainIdTablesEnabled()) GivePlainIdTable(reinterpret_cast<xmlDoc*>(pNode));
-  } else if (pNode->type == XML_ATTRIBUTE_NODE && pNode->doc != nullptr && PlainIdTablesEnabled()) {
-    // libxml2 registers an attribute just before or just after it files the
-    // attribute's ID, so the check runs at most one ID late.
-    KeepIdChainsShort(pNode->doc);
-  }
-  if (s_pfnPrevious) s_pfnPrevious(pNode);
-}
-
-void OnNodeFreed(xmlNode* pNode) {
-  if (pNode->type == XML_DOCUMENT_NODE || pNode->type == XML_HTML_DOCUMENT_NODE)
-    ForgetTable(reinterpret_cast<xmlDoc*>(pNode)->ids);
-  if (pNode == reinterpret_cast<xmlNode*>(s_pHtmlResult)) s_pHtmlResult = nullptr;
-  if (s_pfnPreviousDeregister) s_pfnPreviousDeregister(pNode);
-}
+// The guard whose hooks are installed: libxml2's register and deregister
+// callbacks get the node alone, no data of ours, so this must stay a global.
+// Per thread, as libxml2 keeps the hooks.
+thread_local TransformIdTables* t_pInstalled = nullptr;
 
 // The parser's own start of the document, then the table, before the
 // first element can add an ID.
 void StartDocumentWithPlainIdTable(void* pContext) {
   xmlSAX2StartDocument(pContext);
   xmlParserCtxt* pParser = static_cast<xmlParserCtxt*>(pContext);
-  if (pParser->myDoc) GivePlainIdTable(pParser->myDoc);
+  if (pParser->myDoc) GivePlainIdTable(pParser->myDoc, RunState::Of(pParser));
 }
 
 // The parser files an element's IDs with its attributes; the check after
@@ -148,40 +109,74 @@ void StartElementKeepingIdChainsShort(void* pContext, const xmlChar* pszLocalNam
   xmlSAX2StartElementNs(pContext, pszLocalName, pszPrefix, pszUri, nNamespaces, ppszNamespaces,
                         nAttributes, nDefaulted, ppszAttributes);
   xmlParserCtxt* pParser = static_cast<xmlParserCtxt*>(pContext);
-  if (nAttributes > 0 && pParser->myDoc) KeepIdChainsShort(pParser->myDoc);
+  if (nAttributes > 0 && pParser->myDoc) KeepIdChainsShort(pParser->myDoc, RunState::Of(pParser));
 }
 
 }  // namespace
+
+// The result is the one HTML document made before the context has an
+// output; htmlNewDoc() registers it last, once it is complete.
+void TransformIdTables::BuildResultAsXml(xmlDoc* pDoc) {
+  if (m_pTransform == nullptr || m_pTransform->output != nullptr || m_pHtmlResult != nullptr)
+    return;
+  pDoc->type = XML_DOCUMENT_NODE;
+  m_pHtmlResult = pDoc;
+  m_pRun->Count(SpeedUp::kResultIds);
+}
+
+void TransformIdTables::OnNodeCreated(xmlNode* pNode) {
+  TransformIdTables* pThis = t_pInstalled;
+  if (pThis == nullptr) return;
+  if (pNode->type == XML_HTML_DOCUMENT_NODE) pThis->BuildResultAsXml(reinterpret_cast<xmlDoc*>(pNode));
+  if (pNode->type == XML_DOCUMENT_NODE || pNode->type == XML_HTML_DOCUMENT_NODE) {
+    // Made before the document gets its dictionary.
+    if (pThis->m_bPlainIds) GivePlainIdTable(reinterpret_cast<xmlDoc*>(pNode), pThis->m_pRun);
+  } else if (pNode->type == XML_ATTRIBUTE_NODE && pNode->doc != nullptr && pThis->m_bPlainIds) {
+    // libxml2 registers an attribute just before or just after it files the
+    // attribute's ID, so the check runs at most one ID late.
+    KeepIdChainsShort(pNode->doc, pThis->m_pRun);
+  }
+  if (pThis->m_pfnPrevious) pThis->m_pfnPrevious(pNode);
+}
+
+void TransformIdTables::OnNodeFreed(xmlNode* pNode) {
+  TransformIdTables* pThis = t_pInstalled;
+  if (pThis == nullptr) return;
+  if (pNode->type == XML_DOCUMENT_NODE || pNode->type == XML_HTML_DOCUMENT_NODE)
+    ForgetTable(reinterpret_cast<xmlDoc*>(pNode)->ids);
+  if (pNode == reinterpret_cast<xmlNode*>(pThis->m_pHtmlResult)) pThis->m_pHtmlResult = nullptr;
+  if (pThis->m_pfnPreviousDeregister) pThis->m_pfnPreviousDeregister(pNode);
+}
 
 void ForgetIdTable(const xmlDoc* pDoc) {
   if (pDoc) ForgetTable(pDoc->ids);
 }
 
-void UsePlainIdTable(xmlParserCtxt* pParser) {
-  if (!PlainIdTablesEnabled() || !pParser || !pParser->sax) return;
+void UsePlainIdTable(xmlParserCtxt* pParser, RunState& run) {
+  if (pParser == nullptr) return;
+  pParser->_private = &run;
+  if (!run.Enabled(SpeedUp::kPlainIds) || !pParser->sax) return;
   pParser->sax->startDocument = StartDocumentWithPlainIdTable;
   pParser->sax->startElementNs = StartElementKeepingIdChainsShort;
 }
 
-TransformIdTables::TransformIdTables(xsltTransformContext* pContext) {
-  if (ResultIdsLeftOutEnabled()) s_pTransform = pContext;
-  if (!PlainIdTablesEnabled() && s_pTransform == nullptr) return;
+TransformIdTables::TransformIdTables(xsltTransformContext* pContext, RunState* pRun)
+    : m_pRun(pRun) {
+  if (m_pRun == nullptr || t_pInstalled != nullptr) return;
+  m_bPlainIds = m_pRun->Enabled(SpeedUp::kPlainIds);
+  if (m_pRun->Enabled(SpeedUp::kResultIds)) m_pTransform = pContext;
+  if (!m_bPlainIds && m_pTransform == nullptr) return;
   m_pfnPrevious = xmlRegisterNodeDefault(OnNodeCreated);
   m_pfnPreviousDeregister = xmlDeregisterNodeDefault(OnNodeFreed);
-  s_pfnPrevious = m_pfnPrevious;
-  s_pfnPreviousDeregister = m_pfnPreviousDeregister;
-  m_bInstalled = true;
+  t_pInstalled = this;
 }
 
 TransformIdTables::~TransformIdTables() {
-  if (s_pHtmlResult != nullptr) s_pHtmlResult->type = XML_HTML_DOCUMENT_NODE;
-  s_pHtmlResult = nullptr;
-  s_pTransform = nullptr;
-  if (!m_bInstalled) return;
+  if (m_pHtmlResult != nullptr) m_pHtmlResult->type = XML_HTML_DOCUMENT_NODE;
+  if (t_pInstalled != this) return;
   xmlRegisterNodeDefault(m_pfnPrevious);
   xmlDeregisterNodeDefault(m_pfnPreviousDeregister);
-  s_pfnPrevious = nullptr;
-  s_pfnPreviousDeregister = nullptr;
+  t_pInstalled = nullptr;
 }
 
 }  // namespace quillon

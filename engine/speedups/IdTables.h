@@ -22,11 +22,13 @@
 
 namespace quillon {
 
+struct RunState;
+
 // Makes the document that parser (a new one, with libxml2's own SAX
-// handlers) is about to read get an ID table of its own, kept growing as
-// the guard below keeps the others, unless QUILLON_NO_PLAIN_IDS=1 (read for
-// each transformation).
-void UsePlainIdTable(xmlParserCtxt* pParser);
+// handlers) is about to read for the run get an ID table of its own, kept
+// growing as the guard below keeps the others, unless the run switches
+// plain-ids off. The parser's _private points to the run from then on.
+void UsePlainIdTable(xmlParserCtxt* pParser, RunState& run);
 
 // Forgets what was noted about the document's ID table, for a document that
 // is freed while no guard lives.
@@ -40,7 +42,7 @@ void ForgetIdTable(const xmlDoc* pDoc);
 // input comes through UsePlainIdTable. Guards must not overlap.
 //
 // The guard also keeps the transformation's HTML result out of ID tables,
-// unless QUILLON_NO_RESULT_IDS=1 (read for each transformation): libxml2 files
+// unless the run switches result-ids off: libxml2 files
 // every `id` attribute of an HTML document in the document's ID table, and
 // nothing can ask the result's (XSLT has no id() for it, and the serialiser
 // reads the output method, not the table), so a page of a million rows
@@ -49,15 +51,26 @@ void ForgetIdTable(const xmlDoc* pDoc);
 // the guard lives and HTML again when it ends, as libxslt itself builds the
 // result of the default output method as XML and makes it HTML at the end.
 // Only the ID filing depends on the difference while the tree is built.
+// pRun is the transformation's run, whose switches say which of the two the
+// guard does and which counts their work; null, it does nothing.
 class TransformIdTables {
  public:
-  explicit TransformIdTables(xsltTransformContext* pContext);
+  TransformIdTables(xsltTransformContext* pContext, RunState* pRun);
   ~TransformIdTables();
   TransformIdTables(const TransformIdTables&) = delete;
   TransformIdTables& operator=(const TransformIdTables&) = delete;
 
  private:
-  bool m_bInstalled = false;
+  static void OnNodeCreated(xmlNode* pNode);
+  static void OnNodeFreed(xmlNode* pNode);
+  void BuildResultAsXml(xmlDoc* pDoc);
+
+  RunState* m_pRun;
+  bool m_bPlainIds = false;
+  // The transformation whose HTML result is built as XML, when result-ids
+  // is on, and that result while it lives.
+  xsltTransformContext* m_pTransform = nullptr;
+  xmlDoc* m_pHtmlResult = nullptr;
   xmlRegisterNodeFunc m_pfnPrevious = nullptr;
   xmlDeregisterNodeFunc m_pfnPreviousDeregister = nullptr;
 };

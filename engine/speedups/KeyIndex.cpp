@@ -6,6 +6,7 @@
 #include "engine/speedups/SpeedUps.h"
 #include "engine/CBoundary.h"
 #include "engine/LibraryMemory.h"
+#include "engine/RunState.h"
 #include "engine/XmlPtr.h"
 
 #include <libxml/xpathInternals.h>
@@ -107,13 +108,12 @@ xmlNode* GenerateIdPick(const xmlNodeSet* pSet) {
 // size and block are kept too, so that a set that changed is never taken
 // for the one seen.
 //
-// Bound: one entry per group asked, at most the key tables' size.
+}  // namespace
+
+// Bound: one entry per group asked, at most the key tables' size. Made for
+// each transformation: the tables of another may reuse the addresses.
 class GroupPicks {
  public:
-  // Forgets every group: the tables of another transformation may reuse
-  // the addresses.
-  void Reset() { m_picks.clear(); }
-
   xmlNode* PickOf(const xmlNodeSet* pGroup) {
     Pick& pick = m_picks[pGroup];
     if (pick.pNode == nullptr || pick.nNodes != pGroup->nodeNr || pick.pBlock != pGroup->nodeTab)
@@ -129,7 +129,14 @@ class GroupPicks {
   };
   std::unordered_map<const xmlNodeSet*, Pick> m_picks;
 };
-GroupPicks s_groupPicks;
+
+namespace {
+
+// The pick of a group of the run's key tables.
+xmlNode* PickOf(RunState* pRun, const xmlNodeSet* pGroup) {
+  return pRun != nullptr && pRun->pGroupPicks != nullptr ? pRun->pGroupPicks->PickOf(pGroup)
+                                                         : GenerateIdPick(pGroup);
+}
 
 // Leaves in pSet only generate-id()'s pick of it. Key results hold no
 // namespace nodes, so nothing else needs freeing.
@@ -147,8 +154,8 @@ void KeepGenerateIdPick(xmlXPathParserContext* pParser) {
 }
 
 // The one reading of the switch, shared by key() and the first-only calls.
-bool KeyIndexEnabled() {
-  return SpeedUpEnabled(SpeedUp::kKeyIndex);
+bool KeyIndexEnabled(const RunState* pRun) {
+  return pRun != nullptr && pRun->Enabled(SpeedUp::kKeyIndex);
 }
 
 // key(name, value) with libxslt's results: for a string, the key table's
@@ -160,8 +167,9 @@ bool KeyIndexEnabled() {
 // generate-id() would pick from it.
 void LookUpKey(xmlXPathParserContext* pParser, int nArgs, KeyPart part) {
   const bool bFirstOnly = part == KeyPart::kFirst;
-  const bool bIndexEnabled = KeyIndexEnabled();
   xsltTransformContext* pTransform = xsltXPathGetTransformContext(pParser);
+  RunState* pRun = RunState::Of(pTransform);
+  const bool bIndexEnabled = KeyIndexEnabled(pRun);
   xmlXPathObject* pValue = nArgs == 2 && pParser->valueNr >= 2 ? pParser->value : nullptr;
   xmlXPathObject* pName = pValue ? pParser->valueTab[pParser->valueNr - 2] : nullptr;
   KeyName name;
@@ -177,7 +185,7 @@ void LookUpKey(xmlXPathParserContext* pParser, int nArgs, KeyPart part) {
     if (part == KeyPart::kGroupId) KeepGenerateIdPick(pParser);
     return;
   }
-  CountSpeedUp(SpeedUp::kKeyIndex);
+  pRun->Count(SpeedUp::kKeyIndex);
   valuePop(pParser);
   valuePop(pParser);
   XmlPtr<xmlXPathObject> value(pValue);
@@ -188,7 +196,7 @@ void LookUpKey(xmlXPathParserContext* pParser, int nArgs, KeyPart part) {
     const xmlNodeSet* pFound = Lookup(pTransform, pDocument, name, pValue->stringval);
     const int nFound = pFound ? pFound->nodeNr : 0;
     if (part == KeyPart::kGroupId && nFound > 0) {
-      xmlNode* pPick = s_groupPicks.PickOf(pFound);
+      xmlNode* pPick = PickOf(pRun, pFound);
       pResult = NewNodeSet(&pPick, 1);
     } else {
       pResult =
@@ -207,7 +215,7 @@ void LookUpKey(xmlXPathParserContext* pParser, int nArgs, KeyPart part) {
       // The first node of the first value that finds any is the result's
       // first node: nothing before it can be a duplicate.
       if (part == KeyPart::kGroupId && nValues == 1) {
-        nodes.assign(1, s_groupPicks.PickOf(pFound));
+        nodes.assign(1, PickOf(pRun, pFound));
         break;
       }
       if (nValues == 1 || bFirstOnly) {
@@ -250,15 +258,16 @@ bool Marked(xmlXPathParserContext* pParser, int nArgs, const char* pszMarker) {
 // it is on, through libxslt's key() when not.
 void KeyCall(xmlXPathParserContext* pParser, int nArgs) {
   if (AnswerNamedStep(pParser, nArgs)) return;
+  RunState* pRun = RunState::Of(pParser);
   if (Marked(pParser, nArgs, kFirstKeyMarker)) {
     xmlXPathFreeObject(valuePop(pParser));
-    CountSpeedUp(SpeedUp::kFirstKey);
+    if (pRun != nullptr) pRun->Count(SpeedUp::kFirstKey);
     KeyFunction(pParser, 2, KeyPart::kFirst);
   } else if (Marked(pParser, nArgs, kGroupIdMarker)) {
     xmlXPathFreeObject(valuePop(pParser));
-    CountSpeedUp(SpeedUp::kGroupIds);
+    if (pRun != nullptr) pRun->Count(SpeedUp::kGroupIds);
     KeyFunction(pParser, 2, KeyPart::kGroupId);
-  } else if (KeyIndexEnabled()) {
+  } else if (KeyIndexEnabled(pRun)) {
     KeyFunction(pParser, nArgs, KeyPart::kAll);
   } else {
     xsltKeyFunction(pParser, nArgs);
@@ -267,13 +276,18 @@ void KeyCall(xmlXPathParserContext* pParser, int nArgs) {
 
 }  // namespace
 
-void UseFastKeyFunction(xsltTransformContext* pContext) {
-  if (KeyIndexEnabled()) ReplaceXPathFunction(pContext, "key", KeyCall);
+KeyCalls::KeyCalls(xsltTransformContext* pContext, bool bMarkedCalls)
+    : m_pRun(RunState::Of(pContext)) {
+  if (m_pRun == nullptr || (!bMarkedCalls && !KeyIndexEnabled(m_pRun))) return;
+  if (bMarkedCalls) {
+    m_pPicks = std::make_unique<GroupPicks>();
+    m_pRun->pGroupPicks = m_pPicks.get();
+  }
+  ReplaceXPathFunction(pContext, "key", KeyCall);
 }
 
-void UseMarkedKeyCalls(xsltTransformContext* pContext) {
-  s_groupPicks.Reset();
-  ReplaceXPathFunction(pContext, "key", KeyCall);
+KeyCalls::~KeyCalls() {
+  if (m_pPicks) m_pRun->pGroupPicks = nullptr;
 }
 
 }  // namespace quillon

@@ -1,5 +1,6 @@
 #include "engine/speedups/ModeTemplates.h"
 
+#include "engine/RunState.h"
 #include "engine/speedups/SpeedUps.h"
 
 #include <libxml/dict.h>
@@ -203,8 +204,6 @@ class InstructionLists {
   std::vector<Entry> m_slots;
 };
 
-ModeTemplates::Tables* g_pActive = nullptr;
-
 }  // namespace
 
 struct ModeTemplates::Tables {
@@ -238,13 +237,14 @@ namespace {
 
 void ApplyTemplates(xsltTransformContext* pContext, xmlNode* pNode, xmlNode* pInstruction,
                     xsltElemPreComp* pComp) {
-  ModeTemplates::Tables* pTables = g_pActive;
+  RunState* pRun = RunState::Of(pContext);
+  ModeTemplates::Tables* pTables = pRun != nullptr ? pRun->pModes : nullptr;
   if (pTables == nullptr || pTables->pContext != pContext || pComp == nullptr)
     return xsltApplyTemplates(pContext, pNode, pInstruction, pComp);
   const std::vector<Lists>* pLists = nullptr;
   if (!pTables->pInstructions->Find(pComp, pLists))
     return xsltApplyTemplates(pContext, pNode, pInstruction, pComp);
-  if (pLists != nullptr) CountSpeedUp(SpeedUp::kModeTemplates);
+  if (pLists != nullptr) pRun->Count(SpeedUp::kModeTemplates);
   const std::vector<Lists>* pBefore = pTables->pInPlace;
   if (pLists == pBefore) return xsltApplyTemplates(pContext, pNode, pInstruction, pComp);
   pTables->PutInPlace(pLists);
@@ -335,8 +335,9 @@ bool ModeTemplates::Tables::Build(xsltTransformContext* pTransform) {
   return true;
 }
 
-ModeTemplates::ModeTemplates(xsltTransformContext* pContext) {
-  if (!SpeedUpEnabled(SpeedUp::kModeTemplates) || pContext == nullptr || pContext->style == nullptr || g_pActive != nullptr)
+ModeTemplates::ModeTemplates(xsltTransformContext* pContext) : m_pRun(RunState::Of(pContext)) {
+  if (m_pRun == nullptr || !m_pRun->Enabled(SpeedUp::kModeTemplates) ||
+      pContext->style == nullptr || m_pRun->pModes != nullptr)
     return;
   try {
     m_pTables = std::make_unique<Tables>();
@@ -349,12 +350,12 @@ ModeTemplates::ModeTemplates(xsltTransformContext* pContext) {
     m_pTables.reset();
     return;
   }
-  g_pActive = m_pTables.get();
+  m_pRun->pModes = m_pTables.get();
 }
 
 ModeTemplates::~ModeTemplates() {
   if (!m_pTables) return;
-  g_pActive = nullptr;
+  m_pRun->pModes = nullptr;
   m_pTables.reset();
 }
 

@@ -14,14 +14,16 @@
 
 namespace quillon {
 
+struct RunState;
+
 // While it lives, every xsl:apply-templates of the context's stylesheet
 // (its imports and included files too) gives libxslt, for as long as it
 // runs, lists that hold its mode's patterns alone, in the order of libxslt's
 // own lists, so that libxslt's lookup, walking them as it walks its own,
 // tests the same patterns in the same order and picks the same rule (import
 // precedence, priority, the last of equals), but skips the other modes'.
-// Unless QUILLON_NO_MODE_TEMPLATES=1 is set in the environment (read once
-// per process), and only for stylesheets with patterns in more than one
+// Unless the run (the RunState that the context's _private points to)
+// switches mode-templates off, and only for stylesheets with patterns in more than one
 // mode. The context must outlive it; its lists and instructions are
 // libxslt's own again when it ends.
 class ModeTemplates {
@@ -36,6 +38,7 @@ class ModeTemplates {
   struct Tables;
 
  private:
+  RunState* m_pRun;
   std::unique_ptr<Tables> m_pTables;
 };
 

@@ -1,11 +1,11 @@
 #include "engine/speedups/NamedSteps.h"
 
 #include "engine/speedups/NodeSets.h"
-#include "engine/speedups/SpeedUps.h"
 #include "engine/speedups/XPathFunctions.h"
 #include "engine/speedups/XPathTree.h"
 #include "engine/CBoundary.h"
 #include "engine/LibraryMemory.h"
+#include "engine/RunState.h"
 #include "engine/XmlPtr.h"
 
 #include <libxml/xpathInternals.h>
@@ -23,12 +23,6 @@ namespace {
 
 // --- The answers -------------------------------------------------------------
 
-struct Active {
-  xsltTransformContext* pContext = nullptr;
-  DocumentIndex* pDocuments = nullptr;
-};
-Active g_active;
-
 // Where a preceding step from pNode starts in the lists: the element it
 // counts back from (an attribute's preceding nodes are its element's), its
 // document's table, and how many elements of the name lie before it.
@@ -40,14 +34,15 @@ struct PrecedingStart {
 };
 
 // False when the index does not cover pNode.
-bool FindPrecedingStart(xmlNode* pNode, const std::string& name, PrecedingStart& start) {
+bool FindPrecedingStart(DocumentIndex& documents, xmlNode* pNode, const std::string& name,
+                        PrecedingStart& start) {
   start.pFrom = pNode->type == XML_ATTRIBUTE_NODE ? pNode->parent : pNode;
   if (start.pFrom == nullptr || start.pFrom->type != XML_ELEMENT_NODE) return false;
-  start.pTable = g_active.pDocuments->Find(start.pFrom->doc);
+  start.pTable = documents.Find(start.pFrom->doc);
   uint32_t nFrom = 0;
   if (start.pTable == nullptr || !DocumentIndex::PlaceOf(*start.pTable, start.pFrom, nFrom))
     return false;
-  start.pNamed = &g_active.pDocuments->Named(*start.pTable, start.pFrom->doc, name);
+  start.pNamed = &documents.Named(*start.pTable, start.pFrom->doc, name);
   const Positions& places = start.pNamed->places;
   start.nBefore = std::lower_bound(places.begin(), places.end(), nFrom) - places.begin();
   return true;
@@ -67,9 +62,10 @@ std::vector<xmlNode*> NamesakeAncestors(const xmlNode* pElement, const std::stri
 // The step's elements before pNode in document order, left out its
 // ancestors, in pSet (null when out of memory); false when the index does
 // not cover pNode.
-bool PrecedingFromIndex(xmlNode* pNode, const std::string& name, xmlNodeSet*& pSet) {
+bool PrecedingFromIndex(DocumentIndex& documents, xmlNode* pNode, const std::string& name,
+                        xmlNodeSet*& pSet) {
   PrecedingStart start;
-  if (!FindPrecedingStart(pNode, name, start)) return false;
+  if (!FindPrecedingStart(documents, pNode, name, start)) return false;
   const NamedElements& named = *start.pNamed;
   const size_t nBefore = start.nBefore;
   // The ancestors of the name come before the node, so they are in the
@@ -98,11 +94,12 @@ bool PrecedingFromIndex(xmlNode* pNode, const std::string& name, xmlNodeSet*& pS
 // does not hold pNode (the ones further up hold that one); the ancestors b
 // of pNode are left out so too. In pSet (null when out of memory); false
 // when the index does not cover pNode.
-bool PrecedingDescendantsFromIndex(xmlNode* pNode, const std::string& ancestorName,
-                                   const std::string& name, xmlNodeSet*& pSet) {
+bool PrecedingDescendantsFromIndex(DocumentIndex& documents, xmlNode* pNode,
+                                   const std::string& ancestorName, const std::string& name,
+                                   xmlNodeSet*& pSet) {
   PrecedingStart start;
-  if (!FindPrecedingStart(pNode, name, start)) return false;
-  const std::vector<xmlNode*>& nearest = g_active.pDocuments->NearestAncestors(
+  if (!FindPrecedingStart(documents, pNode, name, start)) return false;
+  const std::vector<xmlNode*>& nearest = documents.NearestAncestors(
       *start.pTable, start.pFrom->doc, ancestorName, name);
   const std::vector<xmlNode*> holding = NamesakeAncestors(start.pFrom, ancestorName);
   pSet = NewNodeSetWithRoom(static_cast<int>(start.nBefore));
@@ -116,12 +113,13 @@ bool PrecedingDescendantsFromIndex(xmlNode* pNode, const std::string& ancestorNa
 
 // The elements of the name in the document whose node pRoot is; false when
 // the index does not cover it.
-bool DescendantsFromIndex(xmlNode* pRoot, const std::string& name, const NamedElements*& pNamed) {
+bool DescendantsFromIndex(DocumentIndex& documents, xmlNode* pRoot, const std::string& name,
+                          const NamedElements*& pNamed) {
   if (pRoot->type != XML_DOCUMENT_NODE) return false;
   xmlDoc* pDoc = reinterpret_cast<xmlDoc*>(pRoot);
-  DocumentIndex::Table* pTable = g_active.pDocuments->Find(pDoc);
+  DocumentIndex::Table* pTable = documents.Find(pDoc);
   if (pTable == nullptr) return false;
-  pNamed = &g_active.pDocuments->Named(*pTable, pDoc, name);
+  pNamed = &documents.Named(*pTable, pDoc, name);
   return true;
 }
 
@@ -147,24 +145,25 @@ xmlNodeSet* EvaluateStep(xmlXPathContext* pXPath, char marker, const std::string
 
 xmlNodeSet* StepNodes(xmlXPathParserContext* pParser, char marker, const std::string& name,
                       xmlNode* pNode) {
-  const bool bIndexed = g_active.pContext != nullptr &&
-                        g_active.pContext == xsltXPathGetTransformContext(pParser);
+  RunState* pRun = RunState::Of(pParser);
+  DocumentIndex* pDocuments = pRun != nullptr ? pRun->pStepDocuments : nullptr;
+  const bool bIndexed = pDocuments != nullptr;
   if (bIndexed && marker == 'd') {
     const NamedElements* pNamed = nullptr;
-    if (DescendantsFromIndex(pNode, name, pNamed)) {
-      CountSpeedUp(SpeedUp::kNamedSteps);
+    if (DescendantsFromIndex(*pDocuments, pNode, name, pNamed)) {
+      pRun->Count(SpeedUp::kNamedSteps);
       return NewNodeSet(pNamed->nodes.data(), static_cast<int>(pNamed->nodes.size()));
     }
   } else if (bIndexed) {
     xmlNodeSet* pSet = nullptr;
     const size_t nSlashes = name.find("//");
     const bool bFound =
-        marker == 'p' ? PrecedingFromIndex(pNode, name, pSet)
+        marker == 'p' ? PrecedingFromIndex(*pDocuments, pNode, name, pSet)
         : nSlashes != std::string::npos &&
-            PrecedingDescendantsFromIndex(pNode, name.substr(0, nSlashes),
+            PrecedingDescendantsFromIndex(*pDocuments, pNode, name.substr(0, nSlashes),
                                           name.substr(nSlashes + 2), pSet);
     if (bFound) {
-      CountSpeedUp(SpeedUp::kNamedSteps);
+      pRun->Count(SpeedUp::kNamedSteps);
       return pSet;
     }
   }
@@ -383,14 +382,17 @@ std::string RewriteNamedSteps(const std::string& s, bool bPattern, bool bBoolean
   return out;
 }
 
-NamedSteps::NamedSteps(xsltTransformContext* pContext, DocumentIndex& documents) {
-  if (pContext == nullptr || g_active.pContext != nullptr) return;
-  g_active = {pContext, &documents};
-  m_bActive = true;
+NamedSteps::NamedSteps(xsltTransformContext* pContext, DocumentIndex& documents)
+    : m_pRun(RunState::Of(pContext)) {
+  if (m_pRun == nullptr || m_pRun->pStepDocuments != nullptr) {
+    m_pRun = nullptr;
+    return;
+  }
+  m_pRun->pStepDocuments = &documents;
 }
 
 NamedSteps::~NamedSteps() {
-  if (m_bActive) g_active = Active();
+  if (m_pRun != nullptr) m_pRun->pStepDocuments = nullptr;
 }
 
 bool AnswerNamedStep(xmlXPathParserContext* pParser, int nArgs) {

@@ -46,12 +46,14 @@ inline constexpr char kPrecedingDescendantMarker[] = "\xFF" "quillon-preceding-d
 std::string RewriteNamedSteps(const std::string& expression, bool bPattern,
                               bool bBoolean = false);
 
-// For the life of one transformation, the marked calls of its context are
-// answered from the documents' index where it covers the context node's
-// document (see DocumentIndex.h), counted as the named-steps speed-up. Any
-// other call, such as one from a node of a result tree fragment, gets the
-// library's own evaluation of the step. Only one may live at a time; the
-// context and the index must outlive it.
+struct RunState;
+
+// For the life of one transformation, whose context's _private is its run's
+// RunState, the marked calls of its context are answered from the documents'
+// index where it covers the context node's document (see DocumentIndex.h),
+// counted as the named-steps speed-up. Any other call, such as one from a
+// node of a result tree fragment, gets the library's own evaluation of the
+// step. One per transformation; the context and the index must outlive it.
 class NamedSteps {
  public:
   NamedSteps(xsltTransformContext* pContext, DocumentIndex& documents);
@@ -60,7 +62,7 @@ class NamedSteps {
   NamedSteps& operator=(const NamedSteps&) = delete;
 
  private:
-  bool m_bActive = false;
+  RunState* m_pRun;  // null when it answers nothing
 };
 
 // True, having answered it, when the key() call on pParser's stack is one

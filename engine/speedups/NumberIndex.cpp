@@ -4,6 +4,7 @@
 #include "engine/StructuredError.h"
 #include "engine/StylesheetElements.h"
 #include "engine/speedups/DocumentIndex.h"
+#include "engine/RunState.h"
 #include "engine/speedups/SpeedUps.h"
 #include "engine/speedups/XPathFunctions.h"
 #include "engine/speedups/XPathTree.h"
@@ -172,19 +173,19 @@ struct NumberIndex::Tables {
 
 namespace {
 
-NumberIndex::Tables* g_pActive = nullptr;
-
 // libxslt's count, from the tables when they can answer for the node.
 void AnyLevelNumber(xsltTransformContext* pContext, xmlNode* pNode, xmlNode* pInstruction,
                     xsltElemPreComp* pElemComp) {
   auto* pComp = reinterpret_cast<xsltStylePreComp*>(pElemComp);
-  if (g_pActive == nullptr || g_pActive->pContext != pContext || pNode == nullptr ||
+  RunState* pRun = RunState::Of(pContext);
+  NumberIndex::Tables* pTables = pRun != nullptr ? pRun->pNumbers : nullptr;
+  if (pTables == nullptr || pTables->pContext != pContext || pNode == nullptr ||
       pInstruction == nullptr || pComp == nullptr)
     return xsltNumber(pContext, pNode, pInstruction, pElemComp);
   std::string count;
   if (!NoThrowAtCBoundary([&] {
     uint32_t nCount = 0;
-    if (!g_pActive->Count(pNode, pComp, nCount))
+    if (!pTables->Count(pNode, pComp, nCount))
       return false;
     count = std::to_string(nCount);
     return true;
@@ -192,7 +193,7 @@ void AnyLevelNumber(xsltTransformContext* pContext, xmlNode* pNode, xmlNode* pIn
     return xsltNumber(pContext, pNode, pInstruction, pElemComp);
   }
   FormatCount(pContext, pNode, pInstruction, pComp, count);
-  CountSpeedUp(SpeedUp::kNumberIndex);
+  pRun->Count(SpeedUp::kNumberIndex);
 }
 
 }  // namespace
@@ -316,10 +317,10 @@ bool NumberIndex::Tables::Count(xmlNode* pNode, xsltStylePreComp* pComp, uint32_
   return true;
 }
 
-NumberIndex::NumberIndex(xsltTransformContext* pContext, DocumentIndex& documents) {
-  const bool bEnabled = SpeedUpEnabled(SpeedUp::kNumberIndex);
-  if (!bEnabled || pContext == nullptr || pContext->style == nullptr ||
-      pContext->xpathCtxt == nullptr || g_pActive != nullptr)
+NumberIndex::NumberIndex(xsltTransformContext* pContext, DocumentIndex& documents)
+    : m_pRun(RunState::Of(pContext)) {
+  if (m_pRun == nullptr || !m_pRun->Enabled(SpeedUp::kNumberIndex) ||
+      pContext->style == nullptr || pContext->xpathCtxt == nullptr || m_pRun->pNumbers != nullptr)
     return;
   try {
     m_pTables = std::make_unique<Tables>();
@@ -333,13 +334,13 @@ NumberIndex::NumberIndex(xsltTransformContext* pContext, DocumentIndex& document
     m_pTables.reset();
     return;
   }
-  g_pActive = m_pTables.get();
+  m_pRun->pNumbers = m_pTables.get();
 }
 
 NumberIndex::~NumberIndex() {
   if (!m_pTables) return;
   for (xsltStylePreComp* pComp : m_pTables->taken) pComp->func = xsltNumber;
-  g_pActive = nullptr;
+  m_pRun->pNumbers = nullptr;
 }
 
 }  // namespace quillon

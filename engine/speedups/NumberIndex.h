@@ -13,11 +13,13 @@
 
 namespace quillon {
 
+struct RunState;
+
 // While it lives, every xsl:number level="any" of the context's stylesheet
 // (its imports and included files too) without a value attribute, whose
 // count and from patterns cannot depend on anything but the node they test,
-// is answered from the index, unless QUILLON_NO_NUMBER_INDEX=1 is set in the
-// environment (read for each transformation). The index covers the nodes of the
+// is answered from the index, unless the run (the RunState that the context's
+// _private points to) switches number-index off. The index covers the nodes of the
 // input document and of the documents that document() loaded, which do not
 // change while the transformation runs; any other node, or a pattern whose
 // test reported anything while the index was built, goes to libxslt's own
@@ -36,6 +38,7 @@ class NumberIndex {
   struct Tables;
 
  private:
+  RunState* m_pRun;
   std::unique_ptr<Tables> m_pTables;
 };
 

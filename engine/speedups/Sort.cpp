@@ -1,5 +1,6 @@
 #include "engine/speedups/Sort.h"
 
+#include "engine/RunState.h"
 #include "engine/speedups/SpeedUps.h"
 #include "engine/speedups/XPathFunctions.h"
 #include "engine/speedups/XPathTree.h"
@@ -218,7 +219,7 @@ void SortNodeList(xsltTransformContext* pContext, xmlNode** ppSorts, int nSorts)
     LibxsltSort(pContext, ppSorts, nSorts, ppFirst);
     return;
   }
-  CountSpeedUp(SpeedUp::kSort);
+  if (RunState* pRun = RunState::Of(pContext)) pRun->Count(SpeedUp::kSort);
   std::vector<std::unique_ptr<SortKeys>> keys;
   keys.push_back(std::make_unique<SortKeys>(ppFirst, ppSorts[0], nCount));
 
@@ -264,8 +265,8 @@ void FastSort(xsltTransformContext* pContext, xmlNode** ppSorts, int nSorts) {
 }  // namespace
 
 void UseFastSort(xsltTransformContext* pContext) {
-  const bool bEnabled = SpeedUpEnabled(SpeedUp::kSort);
-  if (bEnabled && pContext != nullptr) xsltSetCtxtSortFunc(pContext, FastSort);
+  const RunState* pRun = RunState::Of(pContext);
+  if (pRun != nullptr && pRun->Enabled(SpeedUp::kSort)) xsltSetCtxtSortFunc(pContext, FastSort);
 }
 
 }  // namespace quillon

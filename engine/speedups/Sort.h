@@ -7,8 +7,8 @@
 
 namespace quillon {
 
-// Makes the context sort with our function unless QUILLON_NO_SORT=1 is set
-// in the environment (read for each transformation). It gives the order that
+// Makes the context sort with our function unless the run (the RunState that
+// the context's _private points to) switches sort off. It gives the order that
 // libxslt's own sort gives and evaluates the keys at the same moments; sorts
 // it cannot reproduce exactly (a language, a data type or order given as an
 // attribute value template, a secondary key whose values or reports could

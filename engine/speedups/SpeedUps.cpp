@@ -1,8 +1,6 @@
 #include "engine/speedups/SpeedUps.h"
 
-#include "engine/Environment.h"
 #include "engine/speedups/GeneratedIds.h"
-#include "engine/speedups/KeyIndex.h"
 #include "engine/speedups/Sort.h"
 #include "engine/speedups/Translate.h"
 
@@ -24,7 +22,7 @@ extern unsigned long quillon_plain_nodesets_runs __attribute__((weak));
 
 namespace quillon {
 
-const SpeedUpRow kSpeedUps[static_cast<std::size_t>(SpeedUp::kCount)] = {
+const SpeedUpRow kSpeedUps[kSpeedUpCount] = {
     {SpeedUp::kKeyIndex, "QUILLON_NO_KEY_INDEX", false},
     {SpeedUp::kFirstKey, "QUILLON_NO_FIRST_KEY", false},
     {SpeedUp::kPlainIds, "QUILLON_NO_PLAIN_IDS", false},
@@ -45,19 +43,16 @@ const SpeedUpRow kSpeedUps[static_cast<std::size_t>(SpeedUp::kCount)] = {
 
 namespace {
 
-unsigned long s_anOwnRuns[static_cast<std::size_t>(SpeedUp::kCount)] = {};
-
-const SpeedUpRow& RowOf(SpeedUp speedUp) { return kSpeedUps[static_cast<std::size_t>(speedUp)]; }
-
-// The count of a speed-up, or null when this program does not have it.
-const unsigned long* RunsOf(SpeedUp speedUp) {
+// The count of a patched library's speed-up, or null when this program does
+// not have it.
+const unsigned long* PatchedRunsOf(SpeedUp speedUp) {
   switch (speedUp) {
     case SpeedUp::kFilterPosition: return &quillon_filter_position_runs;
     case SpeedUp::kKeyTableAdd: return &quillon_key_table_add_runs;
     case SpeedUp::kUnionHash: return &quillon_union_hash_runs;
     case SpeedUp::kAvtCache: return &quillon_avt_cache_runs;
     case SpeedUp::kPlainNodesets: return &quillon_plain_nodesets_runs;
-    default: return &s_anOwnRuns[static_cast<std::size_t>(speedUp)];
+    default: return nullptr;
   }
 }
 
@@ -71,25 +66,14 @@ std::string SpeedUpName(const SpeedUpRow& row) {
   return name;
 }
 
-namespace {
-bool s_bOursOff = false;
-}  // namespace
-
-void SwitchOffOurSpeedUps(bool bOff) { s_bOursOff = bOff; }
-
-bool SpeedUpEnabled(SpeedUp speedUp) {
-  if (s_bOursOff && !RowOf(speedUp).bPatched) return false;
-  return !SwitchedOn(RowOf(speedUp).pszSwitch);
-}
-
-void CountSpeedUp(SpeedUp speedUp) { ++s_anOwnRuns[static_cast<std::size_t>(speedUp)]; }
-
-void ReportSpeedUps(std::FILE* pStream) {
+void ReportSpeedUps(std::FILE* pStream, const SpeedUpCounts& counts,
+                    const SpeedUpSwitches& switches) {
   for (const SpeedUpRow& row : kSpeedUps) {
-    const unsigned long* pnRuns = RunsOf(row.speedUp);
-    if (pnRuns == nullptr) continue;
-    std::fprintf(pStream, "quillon: speed-up %s: %lu%s\n", SpeedUpName(row).c_str(), *pnRuns,
-                 SpeedUpEnabled(row.speedUp) ? "" : " (switched off)");
+    const unsigned long* pnPatched = PatchedRunsOf(row.speedUp);
+    if (row.bPatched && pnPatched == nullptr) continue;
+    std::fprintf(pStream, "quillon: speed-up %s: %lu%s\n", SpeedUpName(row).c_str(),
+                 row.bPatched ? *pnPatched : counts[row.speedUp],
+                 switches.Enabled(row.speedUp) ? "" : " (switched off)");
   }
   std::fflush(pStream);
 }
@@ -103,12 +87,10 @@ void ReplaceXPathFunction(xsltTransformContext* pContext, const char* pszName,
   xmlXPathRegisterFunc(pContext->xpathCtxt, pszXmlName, pfnFunction);
 }
 
-TransformSpeedUps::TransformSpeedUps(xsltTransformContext* pContext)
-    : m_idTables(pContext),
+TransformSpeedUps::TransformSpeedUps(xsltTransformContext* pContext, bool bRewritten)
+    : m_idTables(pContext, RunState::Of(pContext)), m_keyCalls(pContext, bRewritten),
       m_documents(pContext), m_numbers(pContext, m_documents), m_namedSteps(pContext, m_documents),
       m_modeTemplates(pContext) {
-  UseFastKeyFunction(pContext);
-  UseRewrittenCalls(pContext);
   UseFastSort(pContext);
   UseFastTranslate(pContext);
   UseGeneratedIdTables(pContext);

@@ -1,9 +1,7 @@
 #include "engine/speedups/StylesheetRewrite.h"
 
 #include "engine/speedups/FirstKey.h"
-#include "engine/speedups/KeyIndex.h"
 #include "engine/speedups/NamedSteps.h"
-#include "engine/speedups/SpeedUps.h"
 #include "engine/speedups/XPathTree.h"
 #include "engine/StructuredError.h"
 #include "engine/XmlPtr.h"
@@ -31,35 +29,16 @@ std::size_t PastLiteral(const std::string& s, std::size_t i) {
   return nEnd == std::string::npos ? nEnd : nEnd + 1;
 }
 
-bool FirstKeyEnabled() { return SpeedUpEnabled(SpeedUp::kFirstKey); }
-
-bool NamedStepsEnabled() { return SpeedUpEnabled(SpeedUp::kNamedSteps); }
-
-bool GroupIdsEnabled() { return SpeedUpEnabled(SpeedUp::kGroupIds); }
-
-// The switches of the rewrites, read when a StylesheetRewrite is made: the
-// stylesheet and every module it loads are rewritten under the same ones,
-// and the environment is not read again for each of their texts.
-struct Switches {
-  bool bFirstKey = false;
-  bool bNamedSteps = false;
-  bool bGroupIds = false;
-};
-Switches s_switches;
-
-// Whether the last stylesheet compiled under a StylesheetRewrite, or one of
-// its modules, had a text rewritten.
-bool s_bRewritten = false;
+using Switches = StylesheetRewrite::Switches;
 
 // The text with every rewrite that is switched on applied, in turn;
 // bBoolean for a text whose value is taken as a boolean.
-std::string RewriteExpression(const std::string& text, bool bPattern, bool bBoolean = false) {
-  std::string out = s_switches.bFirstKey || s_switches.bGroupIds
-                        ? RewriteFirstKeys(text, bPattern, s_switches.bFirstKey,
-                                           s_switches.bGroupIds)
+std::string RewriteExpression(const Switches& switches, const std::string& text, bool bPattern,
+                              bool bBoolean = false) {
+  std::string out = switches.bFirstKey || switches.bGroupIds
+                        ? RewriteFirstKeys(text, bPattern, switches.bFirstKey, switches.bGroupIds)
                         : text;
-  return s_switches.bNamedSteps ? RewriteNamedSteps(out, bPattern, bBoolean)
-                                : out;
+  return switches.bNamedSteps ? RewriteNamedSteps(out, bPattern, bBoolean) : out;
 }
 
 // Element name -> attributes holding an expression ('e'), a test ('t'), a
@@ -158,7 +137,8 @@ bool PatternCompiles(xmlNode* pElement, const std::string& pattern, bool bTempla
 // The expressions of an attribute value template rewritten, split as
 // libxslt splits it: `{{` outside an expression is a brace, a literal
 // inside one may hold `}`. An unclosed expression leaves the whole alone.
-std::string RewriteTemplate(xmlNode* pElement, const std::string& value) {
+std::string RewriteTemplate(const Switches& switches, xmlNode* pElement,
+                            const std::string& value) {
   std::string out;
   size_t i = 0;
   while (i < value.size()) {
@@ -182,7 +162,7 @@ std::string RewriteTemplate(xmlNode* pElement, const std::string& value) {
     }
     if (j >= value.size()) return value;
     const std::string expression = value.substr(i + 1, j - i - 1);
-    const std::string rewritten = RewriteExpression(expression, false);
+    const std::string rewritten = RewriteExpression(switches, expression, false);
     out += '{';
     const bool bAccepted = rewritten != expression && Compiles(pElement, expression) &&
                            Compiles(pElement, rewritten);
@@ -220,8 +200,15 @@ void AddExtensionNamespaces(xmlNode* pElement, std::vector<std::string>& uris) {
 
 using Changes = std::unordered_map<const xmlAttr*, std::pair<std::string, std::string>>;
 
+// What the rewrite of one stylesheet and its modules works with.
+struct Pass {
+  const Switches& switches;
+  bool& bRewritten;
+  Changes* pChanges;  // null for a module: only the main document is restored
+};
+
 void RewriteElement(xmlNode* pElement, const std::vector<std::string>& inherited, bool bTopLevel,
-                    Changes* pChanges) {
+                    const Pass& pass) {
   // Copied only where the element declares extension namespaces of its own.
   std::vector<std::string> declared;
   AddExtensionNamespaces(pElement, declared);
@@ -247,8 +234,9 @@ void RewriteElement(xmlNode* pElement, const std::vector<std::string>& inherited
           pText->next != nullptr || pText->content == nullptr)
         continue;
       const std::string original(reinterpret_cast<const char*>(pText->content));
-      std::string rewritten = kind == 'a' ? RewriteTemplate(pElement, original)
-                                          : RewriteExpression(original, kind == 'p', kind == 't');
+      std::string rewritten =
+          kind == 'a' ? RewriteTemplate(pass.switches, pElement, original)
+                      : RewriteExpression(pass.switches, original, kind == 'p', kind == 't');
       if (rewritten == original) continue;
       const bool bTemplateMatch = xmlStrEqual(pElement->name, BAD_CAST "template");
       const bool bAccepted =
@@ -259,29 +247,27 @@ void RewriteElement(xmlNode* pElement, const std::vector<std::string>& inherited
       if (!bAccepted) continue;
       if (!xmlSetNsProp(pElement, pAttribute->ns, pAttribute->name, BAD_CAST rewritten.c_str()))
         continue;
-      s_bRewritten = true;
-      if (pChanges) (*pChanges)[pAttribute] = {rewritten, original};
+      pass.bRewritten = true;
+      if (pass.pChanges) (*pass.pChanges)[pAttribute] = {rewritten, original};
     }
   }
   const bool bStylesheet = bXslt && (xmlStrEqual(pElement->name, BAD_CAST "stylesheet") ||
                                      xmlStrEqual(pElement->name, BAD_CAST "transform"));
   for (xmlNode* pChild = pElement->children; pChild; pChild = pChild->next)
-    if (pChild->type == XML_ELEMENT_NODE) RewriteElement(pChild, extensions, bStylesheet, pChanges);
+    if (pChild->type == XML_ELEMENT_NODE) RewriteElement(pChild, extensions, bStylesheet, pass);
 }
 
-void RewriteDocument(xmlDoc* pDoc, Changes* pChanges) {
+void RewriteDocument(xmlDoc* pDoc, const Pass& pass) {
   xmlNode* pRoot = pDoc ? xmlDocGetRootElement(pDoc) : nullptr;
-  if (pRoot != nullptr) RewriteElement(pRoot, {}, false, pChanges);
+  if (pRoot != nullptr) RewriteElement(pRoot, {}, false, pass);
 }
 
-xsltDocLoaderFunc g_pfnPreviousLoader = nullptr;
-
-xmlDoc* RewritingLoader(const xmlChar* pszUri, xmlDict* pDict, int nOptions, void* pContext,
-                        xsltLoadType type) {
-  xmlDoc* pDoc = g_pfnPreviousLoader(pszUri, pDict, nOptions, pContext, type);
-  if (type == XSLT_LOAD_STYLESHEET) RewriteDocument(pDoc, nullptr);
-  return pDoc;
-}
+// The rewrite whose loader is installed. libxslt's document loader is one
+// for the process and gets, as its context, the stylesheet that imports or
+// includes, which holds nothing of ours: so this must stay a global. Per
+// thread, so that a loader installed on another thread is never taken for
+// this one's.
+thread_local StylesheetRewrite* t_pLoading = nullptr;
 
 void RestoreElement(xmlNode* pElement, const Changes& changes) {
   for (xmlAttr* pAttribute = pElement->properties; pAttribute; pAttribute = pAttribute->next) {
@@ -300,33 +286,42 @@ void RestoreElement(xmlNode* pElement, const Changes& changes) {
 
 }  // namespace
 
-StylesheetRewrite::StylesheetRewrite() {
-  s_bRewritten = false;
-  s_switches = {FirstKeyEnabled(), NamedStepsEnabled(), GroupIdsEnabled()};
-  if (!s_switches.bFirstKey && !s_switches.bNamedSteps && !s_switches.bGroupIds) return;
+xmlDoc* StylesheetRewrite::Load(const xmlChar* pszUri, xmlDict* pDict, int nOptions,
+                                void* pContext, xsltLoadType type) {
+  StylesheetRewrite* pThis = t_pLoading;
+  // Only the thread that installed it calls its loader through it.
+  if (pThis == nullptr) return nullptr;
+  xmlDoc* pDoc = pThis->m_pfnPrevious(pszUri, pDict, nOptions, pContext, type);
+  if (type == XSLT_LOAD_STYLESHEET)
+    RewriteDocument(pDoc, Pass{pThis->m_switches, pThis->m_bRewritten, nullptr});
+  return pDoc;
+}
+
+StylesheetRewrite::StylesheetRewrite(const SpeedUpSwitches& switches)
+    : m_switches{switches.Enabled(SpeedUp::kFirstKey), switches.Enabled(SpeedUp::kNamedSteps),
+                 switches.Enabled(SpeedUp::kGroupIds)} {
+  if (!m_switches.bFirstKey && !m_switches.bNamedSteps && !m_switches.bGroupIds) return;
   m_pfnPrevious = xsltDocDefaultLoader;
-  if (m_pfnPrevious == nullptr) return;
-  g_pfnPreviousLoader = m_pfnPrevious;
-  xsltSetLoaderFunc(RewritingLoader);
+  if (m_pfnPrevious == nullptr || t_pLoading != nullptr) return;
+  t_pLoading = this;
+  xsltSetLoaderFunc(Load);
   m_bInstalled = true;
 }
 
 StylesheetRewrite::~StylesheetRewrite() {
-  if (m_bInstalled) xsltSetLoaderFunc(m_pfnPrevious);
+  if (!m_bInstalled) return;
+  xsltSetLoaderFunc(m_pfnPrevious);
+  t_pLoading = nullptr;
 }
 
 void StylesheetRewrite::Rewrite(xmlDoc* pStylesheet) {
-  if (m_bInstalled) RewriteDocument(pStylesheet, &m_changed);
+  if (m_bInstalled) RewriteDocument(pStylesheet, Pass{m_switches, m_bRewritten, &m_changed});
 }
 
 void StylesheetRewrite::Restore(xmlDoc* pStylesheet) {
   xmlNode* pRoot = pStylesheet ? xmlDocGetRootElement(pStylesheet) : nullptr;
   if (pRoot != nullptr && !m_changed.empty()) RestoreElement(pRoot, m_changed);
   m_changed.clear();
-}
-
-void UseRewrittenCalls(xsltTransformContext* pContext) {
-  if (s_bRewritten) UseMarkedKeyCalls(pContext);
 }
 
 }  // namespace quillon

@@ -5,6 +5,8 @@
 #ifndef QUILLON_ENGINE_SPEEDUPS_STYLESHEETREWRITE_H
 #define QUILLON_ENGINE_SPEEDUPS_STYLESHEETREWRITE_H
 
+#include "engine/speedups/SpeedUpTable.h"
+
 #include <libxml/tree.h>
 #include <libxslt/documents.h>
 #include <libxslt/transform.h>
@@ -17,14 +19,14 @@ namespace quillon {
 
 // While it lives, the stylesheet documents given to Rewrite() and every
 // module that xsl:import and xsl:include load have their expressions
-// rewritten by the rewrites whose switches are off (QUILLON_NO_FIRST_KEY,
-// QUILLON_NO_NAMED_STEPS, read for each transformation): only texts that libxslt
+// rewritten by the rewrites that the switches leave on (first-key,
+// named-steps, group-ids): only texts that libxslt
 // compiles both as they are written and as rewritten (an expression by the
 // XPath compiler, a pattern by libxslt's pattern compiler), so that a text
 // it rejects is reported in its own words. Only one may live at a time.
 class StylesheetRewrite {
  public:
-  StylesheetRewrite();
+  explicit StylesheetRewrite(const SpeedUpSwitches& switches);
   ~StylesheetRewrite();
   StylesheetRewrite(const StylesheetRewrite&) = delete;
   StylesheetRewrite& operator=(const StylesheetRewrite&) = delete;
@@ -35,16 +37,27 @@ class StylesheetRewrite {
   // document needs it: document() loads the other modules afresh.
   void Restore(xmlDoc* pStylesheet);
 
+  // Whether the stylesheet or one of its modules had a text rewritten: its
+  // transformation's key() must then answer the marked calls.
+  bool Rewritten() const { return m_bRewritten; }
+
+  struct Switches {
+    bool bFirstKey = false;
+    bool bNamedSteps = false;
+    bool bGroupIds = false;
+  };
+
  private:
+  static xmlDoc* Load(const xmlChar* pszUri, xmlDict* pDict, int nOptions, void* pContext,
+                      xsltLoadType type);
+
+  const Switches m_switches;
+  bool m_bRewritten = false;
   bool m_bInstalled = false;
   xsltDocLoaderFunc m_pfnPrevious = nullptr;
   // rewritten attribute -> (new text, original text)
   std::unordered_map<const xmlAttr*, std::pair<std::string, std::string>> m_changed;
 };
-
-// Makes the context's key() answer the marked calls, when the last
-// stylesheet compiled under a StylesheetRewrite had any text rewritten.
-void UseRewrittenCalls(xsltTransformContext* pContext);
 
 }  // namespace quillon
 

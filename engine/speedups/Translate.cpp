@@ -1,5 +1,6 @@
 #include "engine/speedups/Translate.h"
 
+#include "engine/RunState.h"
 #include "engine/speedups/SpeedUps.h"
 #include "engine/CBoundary.h"
 
@@ -82,7 +83,8 @@ void TranslateFunction(xmlXPathParserContext* ctxt, int nargs) {
     return;
   }
   // A stylesheet calls translate() with the same two literals for every
-  // node: the table of the last pair is kept.
+  // node: the table of the last pair is kept. It depends on the pair alone,
+  // so it is right for any run, and kept from one to the next.
   thread_local Table table;
   if (!table.Holds(pszFrom, pszTo)) {
     if (!NoThrowAtCBoundary([&] {
@@ -132,15 +134,15 @@ void TranslateFunction(xmlXPathParserContext* ctxt, int nargs) {
     xmlXPathErr(ctxt, XPATH_MEMORY_ERROR);
     return;
   }
-  CountSpeedUp(SpeedUp::kTranslate);
+  if (RunState* pRun = RunState::Of(ctxt)) pRun->Count(SpeedUp::kTranslate);
   valuePush(ctxt, pResult);
 }
 
 }  // namespace
 
 void UseFastTranslate(xsltTransformContext* pContext) {
-  const bool bEnabled = SpeedUpEnabled(SpeedUp::kTranslate);
-  if (bEnabled) ReplaceXPathFunction(pContext, "translate", TranslateFunction);
+  const RunState* pRun = RunState::Of(pContext);
+  if (pRun != nullptr && pRun->Enabled(SpeedUp::kTranslate)) ReplaceXPathFunction(pContext, "translate", TranslateFunction);
 }
 
 }  // namespace quillon

@@ -8,8 +8,8 @@
 namespace quillon {
 
 // Puts our translate() in place of libxml2's in the context's XPath function
-// table, unless QUILLON_NO_TRANSLATE=1 is set in the environment (read for
-// each transformation). Only calls whose second and third arguments are ASCII and
+// table, unless the run (the RunState that the context's _private points to)
+// switches translate off. Only calls whose second and third arguments are ASCII and
 // whose first is well-formed UTF-8 take the table; every other call (another
 // number of arguments, other characters, a malformed string) goes to
 // libxml2's own function with the arguments it would have seen.
