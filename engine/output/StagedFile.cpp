@@ -399,15 +399,12 @@ mode_t NewFileMode() {
     ::close(nFd);
   }
   szStatus[nHave] = '\0';
-  constexpr char kField[] = "Umask:";
-  const char* pszField = std::strncmp(szStatus, kField, sizeof kField - 1) == 0
-                             ? szStatus
-                             : std::strstr(szStatus, "\nUmask:");
-  if (pszField) {
-    if (*pszField == '\n') ++pszField;
-    const mode_t nMask =
-        static_cast<mode_t>(std::strtoul(pszField + sizeof kField - 1, nullptr, 8));
-    return 0666 & ~nMask;
+  for (const char* pszLine = szStatus; pszLine; pszLine = std::strchr(pszLine, '\n')) {
+    if (*pszLine == '\n') ++pszLine;
+    if (std::strncmp(pszLine, "Umask:", 6) == 0) {
+      const mode_t nMask = static_cast<mode_t>(std::strtoul(pszLine + 6, nullptr, 8));
+      return 0666 & ~nMask;
+    }
   }
   const mode_t nMask = ::umask(022);
   ::umask(nMask);
