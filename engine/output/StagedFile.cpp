@@ -13,7 +13,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <mutex>
 #include <random>
 
@@ -385,13 +384,28 @@ void RunOnFatalSignals(void (*pfnFirst)()) {
 mode_t NewFileMode() {
   // /proc tells the umask without changing it; umask(2) alone would have
   // to set it for a moment, and another thread could create a file then.
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line))
-    if (line.compare(0, 6, "Umask:") == 0) {
-      const mode_t nMask = static_cast<mode_t>(std::strtoul(line.c_str() + 6, nullptr, 8));
+  // Read with read(2): a C++ stream would build the library's locale, half a
+  // megabyte of its pages that no other part of a run touches.
+  char szStatus[4096];
+  size_t nHave = 0;
+  const int nFd = ::open("/proc/self/status", O_RDONLY | O_CLOEXEC);
+  if (nFd >= 0) {
+    while (nHave < sizeof szStatus - 1) {
+      const ssize_t nRead = ::read(nFd, szStatus + nHave, sizeof szStatus - 1 - nHave);
+      if (nRead < 0 && errno == EINTR) continue;
+      if (nRead <= 0) break;
+      nHave += static_cast<size_t>(nRead);
+    }
+    ::close(nFd);
+  }
+  szStatus[nHave] = '\0';
+  for (const char* pszLine = szStatus; pszLine; pszLine = std::strchr(pszLine, '\n')) {
+    if (*pszLine == '\n') ++pszLine;
+    if (std::strncmp(pszLine, "Umask:", 6) == 0) {
+      const mode_t nMask = static_cast<mode_t>(std::strtoul(pszLine + 6, nullptr, 8));
       return 0666 & ~nMask;
     }
+  }
   const mode_t nMask = ::umask(022);
   ::umask(nMask);
   return 0666 & ~nMask;
