@@ -27,14 +27,15 @@ class FailAllocationsAfter {
 
 }  // namespace
 
-void* operator new(std::size_t nSize) {
+// None of the three inlined: the compiler would then see memory from
+// malloc go to operator delete, or from a new-expression go to free, and
+// warn (at -O3).
+[[gnu::noinline]] void* operator new(std::size_t nSize) {
   if (g_nAllocationsLeft == 0) throw std::bad_alloc();
   if (g_nAllocationsLeft > 0) --g_nAllocationsLeft;
   if (void* p = std::malloc(nSize ? nSize : 1)) return p;
   throw std::bad_alloc();
 }
-// Not inlined: the compiler would then see memory from a new-expression go
-// to free, and warn.
 [[gnu::noinline]] void operator delete(void* p) noexcept { std::free(p); }
 [[gnu::noinline]] void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
