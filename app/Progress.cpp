@@ -1,6 +1,7 @@
 #include "Progress.h"
 
 #include "engine/Environment.h"
+#include "engine/LibraryMemory.h"
 #include "engine/ReportStream.h"
 #include "engine/speedups/SpeedUps.h"
 #include "engine/output/StagedFile.h"
@@ -211,6 +212,7 @@ void Progress::OnPhase(RunPhase phase) {
     const Writing writing(*this);
     Erase();
     quillon::ReportSpeedUps(m_pStream);
+    quillon::ReportLibraryMemory(m_pStream);
   }
   m_nTimedPhase = static_cast<int>(phase);
   m_phaseStart = now;
