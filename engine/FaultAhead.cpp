@@ -33,16 +33,17 @@ using fault_ahead::g_nEnd;
 using fault_ahead::g_nFrontier;
 using fault_ahead::g_nStart;
 
+std::atomic<bool> s_bStop{false};
+std::atomic<std::uint64_t> s_nPages{0};
+
+#ifdef QUILLON_LIBRARY_MIMALLOC
 constexpr std::size_t kPage = 4096;
 // One request to the kernel: large enough that the calls cost nothing
 // beside the pages, small enough that the thread looks at the libraries'
 // progress often.
 constexpr std::size_t kStep = std::size_t{1} << 20;
 std::size_t s_nLead = 0;
-std::atomic<bool> s_bStop{false};
-std::atomic<std::uint64_t> s_nPages{0};
 
-#ifdef QUILLON_LIBRARY_MIMALLOC
 // Asks for the arena's pages from its start up to the lead, and waits for
 // the libraries to move the frontier on. A range the allocator has given
 // back to the system in the meantime (without access) is refused and left.
@@ -91,7 +92,7 @@ bool Faulter::Start(std::size_t nBytes, std::size_t nLead) {
 #ifdef QUILLON_LIBRARY_MIMALLOC
   if (m_bTried) return false;
   m_bTried = true;
-  if (SwitchedOn("QUILLON_NO_FAULT_AHEAD")) return false;
+  if (SwitchedOn("QUILLON_FAULT_ON_TOUCH")) return false;
   // Under a limit on the address space the arena's reserve could take what
   // the rest of the run needs.
   struct rlimit limit {};

@@ -31,7 +31,7 @@ extern std::atomic<std::uintptr_t> g_nFrontier;
 // and starts the thread that faults it in, nLead bytes ahead of their use;
 // once per process. Returns false, and leaves the allocator as it was, where the
 // system gives no arena (a limit on the address space), no thread or no
-// MADV_POPULATE_WRITE (kernels before 5.14), or QUILLON_NO_FAULT_AHEAD is
+// MADV_POPULATE_WRITE (kernels before 5.14), or QUILLON_FAULT_ON_TOUCH is
 // set.
 bool StartFaultingAhead(std::size_t nBytes, std::size_t nLead);
 

@@ -3,7 +3,7 @@
 # them (engine/FaultAhead.cpp): on a document of 4 MB or more it runs and
 # says so in QUILLON_TIMING's report, and the page is xsltproc's to the byte,
 # with it and without it; it stays off on a small document, under a limit on
-# the address space (ulimit -v) and with QUILLON_NO_FAULT_AHEAD=1.
+# the address space (ulimit -v) and with QUILLON_FAULT_ON_TOUCH=1.
 #
 # Usage: static_fault_ahead_test.sh STATIC_QUILLON
 # Exits 77 (skipped) when there is no static program.
@@ -77,7 +77,7 @@ run() {
 
 run "4 MB or more" big.xml
 [ "$pages" != none ] && [ "$pages" -gt 0 ] || fail "4 MB or more: no pages faulted ahead ($pages)"
-run "switched off" big.xml QUILLON_NO_FAULT_AHEAD=1
+run "switched off" big.xml QUILLON_FAULT_ON_TOUCH=1
 [ "$pages" = none ] || fail "switched off: $pages pages faulted ahead"
 run "small document" small.xml
 [ "$pages" = none ] || fail "small document: $pages pages faulted ahead"
