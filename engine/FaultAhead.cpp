@@ -76,6 +76,7 @@ void FaultAhead() {
 
 class Faulter {
  public:
+  // A thread still joinable at exit would end the program in std::terminate.
   ~Faulter() { Stop(); }
 
   bool Start(std::size_t nBytes, std::size_t nLead);
@@ -139,7 +140,5 @@ bool StartFaultingAhead(std::size_t nBytes, std::size_t nLead) {
 }
 
 std::uint64_t PagesFaultedAhead() { return s_nPages.load(std::memory_order_relaxed); }
-
-void StopFaultingAhead() { s_faulter.Stop(); }
 
 }  // namespace quillon

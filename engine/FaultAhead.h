@@ -49,10 +49,6 @@ inline void NoteBlockEnd(const void* p, std::size_t nSize) {
 // Pages (4 KB) of the arena that the thread has asked the kernel for.
 std::uint64_t PagesFaultedAhead();
 
-// Stops the thread and waits for it; harmless to repeat. The arena stays
-// with the allocator.
-void StopFaultingAhead();
-
 }  // namespace quillon
 
 #endif  // QUILLON_ENGINE_FAULTAHEAD_H
