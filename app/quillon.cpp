@@ -12,6 +12,7 @@
 #include "Progress.h"
 #include "engine/DocumentKind.h"
 #include "engine/Environment.h"
+#include "engine/LibraryMemory.h"
 #include "engine/Processor.h"
 #include "engine/ReportStream.h"
 #include "engine/Situation.h"
@@ -336,8 +337,10 @@ ExitStatus TransformOnThisThread() {
     }
   }
   // After the last phase's time, how often each speed-up did its work.
-  if (bRunEnded && TimingRequested())
+  if (bRunEnded && TimingRequested()) {
     quillon::ReportSpeedUps(stderr, result.speedUpCounts, configuration.speedUps);
+    quillon::ReportLibraryMemory(stderr);
+  }
   const bool bGenerated = result.status == quillon::RunStatus::kWritten;
   // Said as soon as the output is in place, before the documents are freed.
   if (bGenerated)

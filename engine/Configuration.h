@@ -13,9 +13,9 @@ struct Configuration {
   SpeedUpSwitches speedUps;
   // The input's xi:include elements processed, as xsltproc --xinclude does.
   bool bXInclude = true;
-  // A large document's memory in 2 MB pages (the static program); off where
-  // the user has chosen for mimalloc with its own MIMALLOC_LARGE_OS_PAGES.
-  bool bLargePages = true;
+  // A large document's memory faulted in ahead of the libraries by a second
+  // thread (the static program; engine/FaultAhead.h).
+  bool bFaultAhead = true;
 };
 
 }  // namespace quillon

@@ -43,7 +43,7 @@ int ReadSource(void* pContext, char* pBuffer, int nLength) {
 }  // namespace
 
 XmlPtr<xmlDoc> ReadDocumentFile(xmlParserCtxt* pParser, const char* pszPath, int nOptions,
-                                RunObserver* pObserver, bool bLargePages, std::error_code& error) {
+                                RunObserver* pObserver, bool bFaultAhead, std::error_code& error) {
   error.clear();
   if (!pParser) return nullptr;
   Source source;
@@ -56,7 +56,7 @@ XmlPtr<xmlDoc> ReadDocumentFile(xmlParserCtxt* pParser, const char* pszPath, int
   struct stat status {};
   if (::fstat(source.nFd, &status) == 0 && S_ISREG(status.st_mode)) {
     const auto nSize = static_cast<std::uint64_t>(status.st_size);
-    PrepareForDocument(nSize, bLargePages);
+    PrepareForDocument(nSize, bFaultAhead);
     if (pObserver) pObserver->OnInputSize(nSize);
   }
   const std::string base = BaseUriOf(pszPath);

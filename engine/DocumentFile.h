@@ -16,10 +16,10 @@ namespace quillon {
 // file cannot be opened or read (error then tells why) or is not
 // well-formed (error empty: the parser has reported it). The observer, when
 // given, hears the file's size and the bytes that the parser has taken.
-// bLargePages is the run's choice for a large file's memory (see
+// bFaultAhead is the run's choice for a large file's memory (see
 // PrepareForDocument).
 XmlPtr<xmlDoc> ReadDocumentFile(xmlParserCtxt* pParser, const char* pszPath, int nOptions,
-                                RunObserver* pObserver, bool bLargePages, std::error_code& error);
+                                RunObserver* pObserver, bool bFaultAhead, std::error_code& error);
 
 }  // namespace quillon
 

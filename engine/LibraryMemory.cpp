@@ -1,8 +1,13 @@
 #include "engine/LibraryMemory.h"
 
+#include "engine/FaultAhead.h"
+
 #include <libxml/xmlmemory.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -52,10 +57,18 @@ void ChooseMimalloc() {
 }
 #endif
 
-void* WatchedMalloc(size_t nSize) { return Noted(s_plain.pfnMalloc(nSize)); }
+void* WatchedMalloc(size_t nSize) {
+  void* p = Noted(s_plain.pfnMalloc(nSize));
+  NoteBlockEnd(p, nSize);
+  return p;
+}
 
 // A failed growth keeps the old block, which the library then frees.
-void* WatchedRealloc(void* p, size_t nSize) { return Noted(s_plain.pfnRealloc(p, nSize)); }
+void* WatchedRealloc(void* p, size_t nSize) {
+  void* pGrown = Noted(s_plain.pfnRealloc(p, nSize));
+  NoteBlockEnd(pGrown, nSize);
+  return pGrown;
+}
 
 char* WatchedStrdup(const char* psz) { return static_cast<char*>(Noted(s_plain.pfnStrdup(psz))); }
 
@@ -85,21 +98,39 @@ void UnwatchLibraryMemory() {
   s_bWatching = false;
 }
 
-void PrepareForDocument(unsigned long long nBytes, bool bLargePages) {
+void PrepareForDocument(unsigned long long nBytes, bool bFaultAhead) {
 #ifdef QUILLON_LIBRARY_MIMALLOC
-  // A tree takes some twenty times its text; from this size on, its memory
-  // is a hundred megabytes or more, and 4 KB pages cost the kernel's faults
-  // and the processor's page-table walks (on a 100 MB input, half of the
-  // kernel's time went away with 2 MB pages; the 6 MB DocBook manual ran 6%
-  // faster), for a few megabytes of peak memory at most.
+  // From this size on a run's trees take a hundred megabytes or more, whose
+  // fresh pages cost more than the parse; below it the thread would fault in
+  // little but its lead. (2 MB pages, which the kernel gives transparently,
+  // were slower still here: on the 10^6-row table the kernel took 4 to 6 s
+  // instead of 1.3 s.)
   constexpr unsigned long long kLargeDocumentBytes = 4ull << 20;
-  if (nBytes < kLargeDocumentBytes || !bLargePages) return;
-  // mimalloc asks for the option at every allocation from the system.
-  mi_option_set(mi_option_large_os_pages, 1);
+  // The input's tree and the result's take some twenty times its text; the
+  // arena is only address space, and what a run needs beyond it comes from
+  // the system as before.
+  constexpr unsigned long long kArenaPerByte = 48;
+  constexpr unsigned long long kArenaMost = 1ull << 40;
+  if (nBytes < kLargeDocumentBytes || !bFaultAhead || s_plain.pfnMalloc != mi_malloc) return;
+  const unsigned long long nArena = nBytes < kArenaMost / kArenaPerByte ? nBytes * kArenaPerByte : kArenaMost;
+  // The parser takes a few megabytes in a millisecond, which the thread
+  // must stay ahead of; whatever of the lead the run never reaches is memory
+  // it did not need, so a smaller document gets a shorter one.
+  constexpr unsigned long long kLeadLeast = 1ull << 20, kLeadMost = 8ull << 20;
+  const unsigned long long nLead = std::min(std::max(nBytes / 8, kLeadLeast), kLeadMost);
+  StartFaultingAhead(static_cast<std::size_t>(nArena), static_cast<std::size_t>(nLead));
 #else
   (void)nBytes;
-  (void)bLargePages;
+  (void)bFaultAhead;
 #endif
+}
+
+void ReportLibraryMemory(std::FILE* pStream) {
+  const std::uint64_t nPages = PagesFaultedAhead();
+  if (nPages == 0) return;
+  std::fprintf(pStream, "quillon: pages faulted ahead: %llu (%llu MB)\n",
+               static_cast<unsigned long long>(nPages), static_cast<unsigned long long>(nPages >> 8));
+  std::fflush(pStream);
 }
 
 unsigned long FailedLibraryAllocations() { return s_nFailed.load(std::memory_order_relaxed); }

@@ -6,6 +6,8 @@
 #ifndef QUILLON_ENGINE_LIBRARYMEMORY_H
 #define QUILLON_ENGINE_LIBRARYMEMORY_H
 
+#include <cstdio>
+
 namespace quillon {
 
 // Routes the libraries' allocations through counting wrappers of malloc,
@@ -20,12 +22,14 @@ void UnwatchLibraryMemory();
 unsigned long FailedLibraryAllocations();
 
 // Tells the libraries' allocator that a document of nBytes is about to be
-// read. In the static program, from a large one on, the memory that follows
-// comes in 2 MB pages (the kernel's transparent huge pages): its trees are
-// then faulted in and zeroed by the kernel in a fraction of the steps. Small
-// runs keep 4 KB pages, whose memory a 2 MB page would only make larger.
-// Elsewhere, and without bLargePages (Configuration.h), it does nothing.
-void PrepareForDocument(unsigned long long nBytes, bool bLargePages);
+// read. In the static program, from a large one on, a thread faults the
+// allocator's memory in ahead of the libraries' use (engine/FaultAhead.h).
+// Elsewhere, and without bFaultAhead (Configuration.h), it does nothing.
+void PrepareForDocument(unsigned long long nBytes, bool bFaultAhead);
+
+// For QUILLON_TIMING's report: how many pages the thread faulted in, when
+// it ran.
+void ReportLibraryMemory(std::FILE* pStream);
 
 // Counts among them one of quillon's own, in a hook that the libraries
 // call: no exception may cross their C code, and the run must fail all the

@@ -69,7 +69,7 @@ XmlPtr<xmlDoc> ReadInto(xmlDict* pDict, const char* pszPath, RunObserver& observ
   PrepareInputParser(pParser.get(), run);
   LiftTextNodeLimit(pParser.get());
   XmlPtr<xmlDoc> pDoc = ReadDocumentFile(pParser.get(), pszPath, kParseOptions, &observer,
-                                         run.configuration.bLargePages, error);
+                                         run.configuration.bFaultAhead, error);
   bWellFormed = pParser->wellFormed != 0;
   return pDoc;
 }
@@ -226,7 +226,7 @@ RunResult Processor::Run(const char* pszStylesheet, const char* pszInput, const 
     FirstLibxmlError first;
     XmlPtr<xmlDoc> pStyleDoc(
         ReadDocumentFile(pParser.get(), pszStylesheet, kParseOptions, nullptr,
-                         m_configuration.bLargePages, readError));
+                         m_configuration.bFaultAhead, readError));
     if (!pStyleDoc) {
       if (readError || !pParser || pParser->wellFormed)
         return Ended(RunStatus::kStylesheetNotRead, pszStylesheet, readError);

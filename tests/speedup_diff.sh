@@ -120,7 +120,9 @@ run() {
 # from run to run), and with one program the speed-up report too, into
 # <folder>.report, so that stderr holds what a run without QUILLON_TIMING
 # writes (with two programs, plus the report, which they must share).
-timing_line='^quillon: (parse stylesheet|parse input|transform|write|free): ([0-9.]+ ms|left to the system), peak memory [0-9.]+ MB$'
+# The static program's pages faulted in ahead of the libraries are a
+# measure of its memory like the peaks, which its plain twin does not take.
+timing_line='^quillon: ((parse stylesheet|parse input|transform|write|free): ([0-9.]+ ms|left to the system), peak memory [0-9.]+ MB|pages faulted ahead: [0-9]+ \([0-9]+ MB\))$'
 report_line='^quillon: speed-up [a-z-]+: [0-9]+( \(switched off\))?$'
 split_report() {
   local dir=$1 lines=$timing_line
