@@ -48,9 +48,9 @@ std::size_t s_nLead = 0;
 void FaultAhead() {
   std::uintptr_t nDone = g_nStart;
   // A transformation may take seconds without a new block; the thread then
-  // looks less often (at 1.6 ms at the most, its waking took 4% of a core
-  // on the 6 MB DocBook manual), and catches up within a step or two when
-  // the libraries take new memory again.
+  // looks less often, every 10 ms at the most (every 1.6 ms, its waking took
+  // 4% of a core on the 6 MB DocBook manual), and catches up within a step
+  // or two when the libraries take new memory again.
   std::chrono::microseconds idle(100);
   while (!s_bStop.load(std::memory_order_relaxed) && nDone < g_nEnd) {
     std::uintptr_t nWanted = g_nFrontier.load(std::memory_order_relaxed) + s_nLead;
