@@ -6,14 +6,12 @@
 # the address space (ulimit -v) and with QUILLON_FAULT_ON_TOUCH=1.
 #
 # Usage: static_fault_ahead_test.sh STATIC_QUILLON
-# Exits 77 (skipped) when there is no static program.
+# Exits 77 (skipped) when there is no static program or no xsltproc.
 set -uo pipefail
 
-static=$(realpath -m "$1")
-if [ ! -x "$static" ]; then
-  echo "no static program at $static (\`make static\` builds it): skipped"
-  exit 77
-fi
+# shellcheck source=tests/release/with_reference.sh
+. "$(dirname "$0")/with_reference.sh"
+static=$(realpath -m "$quillon")
 
 failed=0
 fail() { echo "FAIL: $*"; failed=$((failed + 1)); }
@@ -69,7 +67,7 @@ run() {
   ) > stdout 2> stderr
   local status=$?
   [ "$status" -eq 0 ] || fail "$name: status $status: $(tail -c 300 stderr)"
-  [ -f "expected-$xml.html" ] || xsltproc -o "expected-$xml.html" page.xsl "$xml"
+  [ -f "expected-$xml.html" ] || "$xsltproc" -o "expected-$xml.html" page.xsl "$xml"
   cmp -s out.html "expected-$xml.html" || fail "$name: the page differs from xsltproc's"
   pages=$(sed -n 's/^quillon: pages faulted ahead: \([0-9]*\) .*/\1/p' stderr)
   [ -n "$pages" ] || pages=none
